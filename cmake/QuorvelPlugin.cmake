@@ -1,0 +1,49 @@
+# The plug-in targets: VST3 and standalone here, the Audio Unit on macOS.
+set(QUORVEL_FORMATS VST3 Standalone)
+if(APPLE)
+    list(APPEND QUORVEL_FORMATS AU)
+endif()
+
+juce_add_plugin(QuorvelMIDI
+    PRODUCT_NAME "Quorvel MIDI"
+    COMPANY_NAME "Tesmaro"
+    VERSION 1.0.5
+    PLUGIN_MANUFACTURER_CODE Tzmo
+    PLUGIN_CODE Qvlx
+    FORMATS ${QUORVEL_FORMATS}
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Synth
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    BUNDLE_ID com.tesmaro.quorvelmidi
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_compile_definitions(QuorvelMIDI PUBLIC ${QUORVEL_JUCE_DEFINITIONS})
+
+if(MSVC)
+    # Windows: static runtime is not required; keep exact floating point everywhere.
+    target_compile_options(QuorvelMIDI PRIVATE /fp:precise)
+endif()
+
+target_link_libraries(QuorvelMIDI
+    PRIVATE
+        QuorvelEngine
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_include_directories(QuorvelMIDI PUBLIC ${CMAKE_SOURCE_DIR})
+quorvel_exact_float(QuorvelMIDI)
+
+# Adds sources of our own to the plug-in's shared code, with our warnings on them only.
+function(quorvel_plugin_sources)
+    target_sources(QuorvelMIDI PRIVATE ${ARGN})
+    if(NOT MSVC)
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY QuorvelMIDI
+                                    PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+    endif()
+endfunction()

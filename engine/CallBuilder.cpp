@@ -1,0 +1,1 @@
+#include "EngineInternal.h"

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace QV
+{
+class PreviewVoice
+{
+};
+} // namespace QV

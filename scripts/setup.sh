@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs everything the build and the tests need, from Debian's packages.
+# Safe to run again: apt-get skips what is already installed.
+set -eu
+
+PACKAGES="
+    juce-modules-source
+    cmake ninja-build pkg-config g++ ccache
+    clang libclang-rt-14-dev
+    libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fontconfig-config fonts-dejavu-core
+    xvfb xauth
+"
+
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+else
+    echo "setup: needs root or sudo to install packages" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $PACKAGES
