@@ -17,7 +17,8 @@ namespace QV
 // Random draws. Each consumes the generator exactly as its definition says, including
 // the cases that consume nothing; one draw per statement, never two in one expression.
 
-/** An int in lo..hi (lo <= hi): masked rejection over the lowest bits; no draw when the range holds one value. */
+/** An int in lo..hi: masked rejection over the lowest bits; no draw when the range holds one value.
+    An inverted range (hi < lo) holds none: it gives lo, also without a draw. */
 int randInt (int lo, int hi, Rng& rng) noexcept;
 
 /** One output u formed as a unit value: float (u) * 2^-32, in single precision. */
@@ -31,7 +32,7 @@ int randChoice (const int* values, std::size_t count, Rng& rng) noexcept;
 int randChoice (std::initializer_list<int> values, Rng& rng) noexcept;
 int randChoice (const std::vector<int>& values, Rng& rng) noexcept;
 
-/** A shuffled copy of the list, cut to its first n values when n is smaller than its size. */
+/** A shuffled copy of the list, cut to its first n values when n is smaller than its size (none when n < 0). */
 std::vector<int> pickN (const std::vector<int>& values, int n, Rng& rng);
 
 //==============================================================================
