@@ -41,6 +41,10 @@ public:
         storage is sized for it, so copying a phrase there never allocates. */
     static constexpr int maxPhraseLength = 64;
 
+    /** A note-on of a channel and note that is still pending ends the pending one first,
+        so there is at most one pending note per channel and note number. */
+    static constexpr int maxPendingNotes = 16 * 128;
+
     /** One pending note-off. */
     struct ActiveNote
     {
@@ -124,6 +128,29 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+private:
+    // The nine parameters in the order they are created; the audio thread reads their
+    // raw values through pointers taken once at construction.
+    enum ParameterIndex
+    {
+        densityParameter,
+        noteLengthParameter,
+        octaveJumpParameter,
+        resolveParameter,
+        cutoffParameter,
+        resonanceParameter,
+        decayParameter,
+        driveParameter,
+        syncModeParameter,
+        numParameters
+    };
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    std::array<std::atomic<float>*, numParameters> rawParameters {};
+    std::array<float, numParameters> parameterDefaults {};
+
+public:
     // Under stateLock.
     GeneratorConfig config;
     PerformanceParams perf;
@@ -132,6 +159,12 @@ public:
 
     mutable std::recursive_mutex stateLock;
 
+private:
+    // The audio thread's; the message thread reaches the voice only through pendingAudition.
+    PreviewVoice voice;
+    std::atomic<int> pendingAudition { -1 }; // -1 empty, -2 release, 0..127 start that note
+
+public:
     // Under stateLock.
     PresetManager presets;
 
@@ -142,16 +175,53 @@ public:
     std::atomic<double> hostBpm { 140.0 };
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    /** The transport as one block sees it, after absent and bad values are replaced. */
+    struct Transport
+    {
+        double bpm = 140.0;
+        double ppqPosition = 0.0;
+        bool playing = false;
+    };
 
-    std::atomic<std::uint32_t> modelVersion { 0 };
+    float readParameter (ParameterIndex index) const noexcept;
+    Transport readTransport() const noexcept;
+    void copyPlayPhrasesForBlock();
+    int timelineStepIndex (double ppqPosition, int total) const noexcept;
+    int freeRunStepIndex (double bpm, int numSamples, int total) noexcept;
+    void startStep (int index, int callCount, double bpm, juce::MidiBuffer& midi);
+    void stopTransport (juce::MidiBuffer& midi, int callChannel, int responseChannel) noexcept;
+    void carryOutPanic (juce::MidiBuffer& midi) noexcept;
+    void endDueNotes (juce::MidiBuffer& midi, int numSamples) noexcept;
+    void sendOwedNoteOffs (juce::MidiBuffer& midi) noexcept;
+    void endPendingNote (int channel, int note, juce::MidiBuffer& midi) noexcept;
+    void addPendingNote (const ActiveNote& note) noexcept;
+    int noteLengthInSamples (const Step& step, double bpm) const noexcept;
 
-    // The members below are completed by the processor, step clock and voice sources.
-    PreviewVoice voice;
-
+    // Audio side only: the step clock's bookkeeping.
     double hostSampleRate = 44100.0;
     int lastStepIndex = -1;
     double freeRunPosition = 0.0;
+
+    // Pending note-offs in the order their notes started; fixed storage, so that keeping
+    // one never allocates and none is ever dropped.
+    std::array<ActiveNote, maxPendingNotes> activeNotes {};
+    int numActiveNotes = 0;
+
+    // Set when prepareToPlay or releaseResources interrupts pending notes: their note-offs
+    // are still owed and go out at the start of the next block.
+    bool noteOffsOwed = false;
+
+    // The block's copies of the performed phrases and lane channels, sized for the
+    // longest phrase at construction.
+    std::vector<Step> blockCallPhrase, blockResponsePhrase;
+    int blockCallChannel = 1, blockResponseChannel = 2;
+
+    std::atomic<std::uint32_t> modelVersion { 0 };
+
+    // Under stateLock: the properties of a restored state's root and its children that are
+    // neither parameters nor the plug-in's own nodes, kept apart from the parameter state
+    // and saved again.
+    juce::ValueTree extraStateChildren;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StateSnapshot.h"
+#include "processor/StateSnapshot.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -21,15 +21,17 @@ public:
 
     PresetManager();
 
-    std::vector<StateSnapshot> slots;   // exactly numSlots
-    std::vector<bool> slotUsed;         // exactly numSlots
+    std::vector<StateSnapshot> slots; // exactly numSlots
+    std::vector<bool> slotUsed; // exactly numSlots; an unused slot's content is never read
     std::deque<StateSnapshot> undoStack; // newest at the back
     std::deque<StateSnapshot> redoStack; // most recently undone at the back
 
     /** A snapshot node of the saved tree, of the given type. */
     static juce::ValueTree snapshotToValueTree (const StateSnapshot& snapshot, const juce::String& typeName);
 
-    /** A snapshot read tolerantly from a snapshot node; an invalid tree gives a default snapshot. */
+    /** A snapshot read tolerantly from a snapshot node: a missing or unusable value takes its
+        default, and each phrase keeps at most QuorvelAudioProcessor::maxPhraseLength steps.
+        An invalid tree gives a default snapshot. */
     static StateSnapshot valueTreeToSnapshot (const juce::ValueTree& tree);
 };
 

@@ -8,9 +8,11 @@ cd "$ROOT"
 
 "$ROOT/scripts/setup.sh"
 
-BUILD="$ROOT/build/release"
+# QUORVEL_BUILD_DIR and QUORVEL_JOBS choose another build folder and fewer compile jobs.
+BUILD="${QUORVEL_BUILD_DIR:-$ROOT/build/release}"
+JOBS="${QUORVEL_JOBS:-$(nproc)}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_HOST_CHECK=OFF
-cmake --build "$BUILD" --parallel "$(nproc)" --target QuorvelMIDI_VST3 QuorvelMIDI_Standalone
+cmake --build "$BUILD" --parallel "$JOBS" --target QuorvelMIDI_VST3 QuorvelMIDI_Standalone
 
 ARTEFACTS="$BUILD/QuorvelMIDI_artefacts/Release"
 mkdir -p "$HOME/.vst3"
@@ -18,8 +20,19 @@ rm -rf "$HOME/.vst3/Quorvel MIDI.vst3"
 cp -R "$ARTEFACTS/VST3/Quorvel MIDI.vst3" "$HOME/.vst3/"
 echo "Installed the VST3 plug-in to $HOME/.vst3/Quorvel MIDI.vst3"
 
+# JUCE's windows need an X server (XWayland on a Wayland desktop), and its standalone
+# application crashes without one, so it starts only where one answers.
 APP="$ARTEFACTS/Standalone/Quorvel MIDI"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+has_display()
+{
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        xdpyinfo >/dev/null 2>&1 || return 1
+    fi
+    return 0
+}
+
+if ! has_display; then
     echo "No display is available, so the standalone application was built but not started:"
     echo "    \"$APP\""
     echo "Start it from a desktop session, or under a virtual display with: xvfb-run -a \"$APP\""

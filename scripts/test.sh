@@ -31,5 +31,28 @@ cmake --build build/asan-engine --parallel "$JOBS"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir build/asan-engine --parallel "$JOBS" --timeout 600
 
+# 3. The state fuzzer: libFuzzer mutates project blobs for a minute under AddressSanitizer and
+#    UndefinedBehaviorSanitizer; a crash, a leak, a sanitizer report or a broken invariant fails.
+#    Only the fuzzer and its seed writer are built.
+stage "state fuzzer under address and undefined-behaviour sanitizers"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_HOST_CHECK=OFF \
+    -DQUORVEL_SANITIZE="address;undefined;fuzzer-no-link"
+cmake --build build/fuzz --parallel "$JOBS" --target QuorvelStateFuzzer QuorvelStateSeeds
+rm -rf build/fuzz/seeds build/fuzz/corpus build/fuzz/artifacts
+mkdir -p build/fuzz/corpus build/fuzz/artifacts
+build/fuzz/fuzz/QuorvelStateSeeds build/fuzz/seeds
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
+    build/fuzz/fuzz/QuorvelStateFuzzer -max_total_time=60 -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 build/fuzz/corpus build/fuzz/seeds
+
+# 4. The state stress test under ThreadSanitizer: the audio, editor and host threads on one
+#    processor; a data race, a lock-order inversion or a deadlock fails. Only that test is built.
+stage "state stress test under thread sanitizer"
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_SANITIZE=thread -DQUORVEL_BUILD_HOST_CHECK=OFF
+cmake --build build/tsan --parallel "$JOBS" --target QuorvelStressTests
+QUORVEL_STRESS_SECONDS=5 ctest --test-dir build/tsan -R '^StateStress$' --timeout 300
+
 echo
 echo "All test stages passed."

@@ -1,0 +1,258 @@
+// The built VST3 bundle as a host sees it: loaded through JUCE's own VST3 hosting, its
+// identity, buses and parameters, and the MIDI it sends while a transport plays through it.
+
+#include "engine/GeneratorEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double bpm = 120.0;
+constexpr int samplesPerStep = 6000; // a sixteenth at 120 bpm and 48 kHz
+
+/** A host transport of the check's own, positioned by the samples played so far. */
+class CheckTransport final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / sampleRate);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition ((double) samples * bpm / (60.0 * sampleRate));
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+    bool playing = true;
+};
+
+struct Event
+{
+    juce::MidiMessage message;
+    juce::int64 sample = 0;
+};
+
+class Vst3HostCheck : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const juce::File bundle (QUORVEL_VST3_BUNDLE);
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+        format = std::make_unique<juce::VST3PluginFormat>();
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, bundle.getFullPathName());
+        ASSERT_EQ (types.size(), 1);
+        description = *types[0];
+
+        juce::String error;
+        instance = format->createInstanceFromDescription (description, sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        instance.reset();
+        format.reset();
+    }
+
+    void SetUp() override { ASSERT_NE (instance, nullptr); }
+
+    static inline std::unique_ptr<juce::VST3PluginFormat> format;
+    static inline juce::PluginDescription description;
+    static inline std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_F (Vst3HostCheck, TheBundleNamesItsProductManufacturerAndKind)
+{
+    EXPECT_EQ (description.name, juce::String ("Quorvel MIDI"));
+    EXPECT_EQ (description.manufacturerName, juce::String ("Tesmaro"));
+    EXPECT_EQ (description.version, juce::String ("1.0.5"));
+    EXPECT_EQ (description.pluginFormatName, juce::String ("VST3"));
+    EXPECT_EQ (description.category, juce::String ("Instrument|Synth"));
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (instance->getName(), juce::String ("Quorvel MIDI"));
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+}
+
+TEST_F (Vst3HostCheck, OneStereoOutputAndNoInput)
+{
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), juce::String ("Output"));
+    EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (Vst3HostCheck, NineParametersAtTheirDefaultsAndTheWrappersBypassNothingMore)
+{
+    struct Row
+    {
+        const char* name;
+        juce::NormalisableRange<float> range;
+        float defaultValue;
+    };
+
+    const Row rows[] = {
+        { "Density", { 0.0f, 1.0f, 0.01f }, 0.5f },
+        { "Gate Length", { 0.25f, 2.0f, 0.01f }, 1.0f },
+        { "Octave Jump", { 0.0f, 1.0f, 0.01f }, 0.0f },
+        { "Resolve", { 0.0f, 1.0f, 0.01f }, 0.5f },
+        { "Filter Cutoff", { 60.0f, 14000.0f, 1.0f, 0.35f }, 1200.0f },
+        { "Resonance", { 0.0f, 0.95f, 0.01f }, 0.72f },
+        { "Decay Time", { 0.05f, 1.5f, 0.01f, 0.5f }, 0.25f },
+        { "Drive", { 1.0f, 4.0f, 0.01f }, 1.8f },
+        { "Sync Mode", { 0.0f, 2.0f, 1.0f }, 0.0f },
+    };
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (rows) + 1);
+
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (parameters[(int) i]->getName (100), juce::String (rows[i].name));
+        EXPECT_NEAR (parameters[(int) i]->getValue(), rows[i].range.convertTo0to1 (rows[i].defaultValue), 1.0e-4f);
+        EXPECT_TRUE (parameters[(int) i]->isAutomatable());
+    }
+
+    EXPECT_EQ (parameters[(int) std::size (rows)], instance->getBypassParameter());
+}
+
+TEST_F (Vst3HostCheck, PlaysTheFirstPairOnItsChannelsWithEveryNoteEnded)
+{
+    // A fresh instance holds the pair of seed 42, performed with seeds 100 and 200.
+    const QV::GeneratorConfig config;
+    std::vector<QV::Step> call, response;
+    QV::GeneratorEngine::generatePair (config, call, response, 42);
+    QV::GeneratorEngine::applyPerformance (call, config, {}, 100);
+    QV::GeneratorEngine::applyPerformance (response, config, {}, 200);
+    const auto total = (int) (call.size() + response.size());
+    ASSERT_GT (total, 0);
+
+    CheckTransport transport;
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<Event> events;
+    auto loudest = 0.0f;
+    const auto barsPlayed = 4;
+    const auto blocksPlaying = barsPlayed * 4 * 4 * samplesPerStep / blockSize;
+
+    for (int block = 0; block < blocksPlaying + 20; ++block)
+    {
+        transport.playing = block < blocksPlaying;
+        buffer.clear();
+        midi.clear();
+        instance->processBlock (buffer, midi);
+
+        for (const auto metadata : midi)
+            events.push_back ({ metadata.getMessage(), transport.samples + metadata.samplePosition });
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+                loudest = std::max (loudest, std::abs (buffer.getSample (channel, i)));
+            }
+
+        transport.samples += blockSize;
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+    EXPECT_GT (loudest, 0.01f) << "the preview voice sounds";
+
+    // Every step starts at the first block that begins inside it.
+    struct ExpectedOn
+    {
+        int channel, note, velocity;
+        juce::int64 sample;
+    };
+
+    std::vector<ExpectedOn> expectedOns;
+
+    for (int k = 0; k < barsPlayed * 16; ++k)
+    {
+        const auto index = k % total;
+        const auto lane = index < (int) call.size() ? 0 : 1;
+        const auto& step = lane == 0 ? call[(size_t) index] : response[(size_t) index - call.size()];
+
+        if (step.active)
+            expectedOns.push_back ({ lane + 1, juce::jlimit (0, 127, step.midiNote + step.octaveOffset),
+                                     step.accent ? 127 : 95,
+                                     (juce::int64) blockSize * ((k * samplesPerStep + blockSize - 1) / blockSize) });
+    }
+
+    ASSERT_GT (expectedOns.size(), (size_t) barsPlayed * 4) << "the first pair plays notes";
+    std::vector<Event> ons;
+
+    for (const auto& event : events)
+        if (event.message.isNoteOn())
+            ons.push_back (event);
+
+    ASSERT_EQ (ons.size(), expectedOns.size());
+
+    for (size_t i = 0; i < ons.size(); ++i)
+    {
+        SCOPED_TRACE (::testing::Message() << "note-on " << i);
+        EXPECT_EQ (ons[i].message.getChannel(), expectedOns[i].channel);
+        EXPECT_EQ (ons[i].message.getNoteNumber(), expectedOns[i].note);
+        EXPECT_EQ (ons[i].message.getVelocity(), expectedOns[i].velocity);
+        EXPECT_NEAR ((double) ons[i].sample, (double) expectedOns[i].sample, 1.0);
+    }
+
+    // Every note-on is ended before its pitch starts again, and nothing is left sounding.
+    std::map<std::pair<int, int>, juce::int64> sounding;
+    const auto stopSample = (juce::int64) blocksPlaying * blockSize;
+
+    for (const auto& event : events)
+    {
+        const auto& message = event.message;
+        const auto key = std::make_pair (message.getChannel(), message.getNoteNumber());
+        EXPECT_TRUE (message.getChannel() == 1 || message.getChannel() == 2) << message.getDescription();
+
+        if (message.isNoteOn())
+        {
+            EXPECT_EQ (sounding.count (key), 0u) << "started while sounding: " << message.getDescription();
+            sounding[key] = event.sample;
+        }
+        else if (message.isNoteOff())
+        {
+            ASSERT_EQ (sounding.count (key), 1u) << "ended while silent: " << message.getDescription();
+            EXPECT_GE (event.sample, sounding[key]);
+            EXPECT_LE (event.sample, sounding[key] + 3 * samplesPerStep) << "longer than the longest gate";
+            sounding.erase (key);
+        }
+        else if (message.isController())
+        {
+            EXPECT_EQ (message.getControllerNumber(), 123) << "only the stop's All Notes Off";
+            EXPECT_NEAR ((double) event.sample, (double) stopSample, 1.0);
+        }
+        else
+        {
+            ADD_FAILURE() << "unexpected message " << message.getDescription();
+        }
+    }
+
+    EXPECT_TRUE (sounding.empty()) << sounding.size() << " notes never ended";
+}
+
+} // namespace
