@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,7 @@ bool QuorvelAudioProcessor::isMidiEffect() const
 juce::AudioProcessorEditor* QuorvelAudioProcessor::createEditor()
 {
     // The framework takes ownership of the window it asks for.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvelAudioProcessorEditor (*this);
 }
 
 bool QuorvelAudioProcessor::hasEditor() const
