@@ -384,45 +384,36 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     auto& phrase = *cell.phrase;
     auto& step = phrase[(size_t) cell.index];
 
+    // Right, Alt and Shift clicks each change one field of a sounding note and report it;
+    // on a rest they do nothing.
+    const auto editActiveStep = [&] (auto&& change)
+    {
+        if (! step.active)
+            return;
+
+        change();
+
+        if (onPhraseEdited)
+            onPhraseEdited (phrase, cell.isCall);
+
+        repaint();
+    };
+
     if (e.mods.isRightButtonDown())
     {
-        if (step.active)
-        {
-            step.accent = ! step.accent;
-
-            if (onPhraseEdited)
-                onPhraseEdited (phrase, cell.isCall);
-
-            repaint();
-        }
+        editActiveStep ([&] { step.accent = ! step.accent; });
         return;
     }
 
     if (e.mods.isAltDown())
     {
-        if (step.active)
-        {
-            step.slide = ! step.slide;
-
-            if (onPhraseEdited)
-                onPhraseEdited (phrase, cell.isCall);
-
-            repaint();
-        }
+        editActiveStep ([&] { step.slide = ! step.slide; });
         return;
     }
 
     if (e.mods.isShiftDown())
     {
-        if (step.active)
-        {
-            step.active = false;
-
-            if (onPhraseEdited)
-                onPhraseEdited (phrase, cell.isCall);
-
-            repaint();
-        }
+        editActiveStep ([&] { step.active = false; });
         return;
     }
 
