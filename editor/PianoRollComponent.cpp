@@ -401,19 +401,22 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        editActiveStep ([&] { step.accent = ! step.accent; });
+        editActiveStep ([&]
+                        { step.accent = ! step.accent; });
         return;
     }
 
     if (e.mods.isAltDown())
     {
-        editActiveStep ([&] { step.slide = ! step.slide; });
+        editActiveStep ([&]
+                        { step.slide = ! step.slide; });
         return;
     }
 
     if (e.mods.isShiftDown())
     {
-        editActiveStep ([&] { step.active = false; });
+        editActiveStep ([&]
+                        { step.active = false; });
         return;
     }
 

@@ -14,13 +14,13 @@ namespace QV
 struct Step
 {
     bool active = false;
-    int degree = 0;        // scale degree from the key's root; beyond the scale size it climbs octaves
-    int midiNote = 60;     // derived from degree by updateMidiNotes; 60 for a rest
-    float gate = 0.82f;    // note length as a fraction of one step
+    int degree = 0; // scale degree from the key's root; beyond the scale size it climbs octaves
+    int midiNote = 60; // derived from degree by updateMidiNotes; 60 for a rest
+    float gate = 0.82f; // note length as a fraction of one step
     bool accent = false;
     bool slide = false;
     bool tie = false;
-    int octaveOffset = 0;  // semitones added when the step is played or exported
+    int octaveOffset = 0; // semitones added when the step is played or exported
 
     bool operator== (const Step& other) const noexcept
     {
@@ -38,21 +38,21 @@ struct Step
 */
 struct GeneratorConfig
 {
-    int keyIndex = 9;                  // "A"
-    int scaleIndex = 15;               // "Minor Pentatonic"
-    int rootOctaveIndex = 2;           // "C3"
+    int keyIndex = 9; // "A"
+    int scaleIndex = 15; // "Minor Pentatonic"
+    int rootOctaveIndex = 2; // "C3"
     int steps = 16;
-    int styleIndex = 0;                // "Classic Acid"
-    int responseStrategyIndex = 0;     // "Same rhythm + resolve"
-    int motifTypeIndex = 20;           // "Acid nibble"
-    int phraseModeIndex = 2;           // "Call then response"
-    int endingBehaviourIndex = 10;     // "Response more resolved than call"
+    int styleIndex = 0; // "Classic Acid"
+    int responseStrategyIndex = 0; // "Same rhythm + resolve"
+    int motifTypeIndex = 20; // "Acid nibble"
+    int phraseModeIndex = 2; // "Call then response"
+    int endingBehaviourIndex = 10; // "Response more resolved than call"
     int registerProfileIndex = 1;
     int densityPresetIndex = 2;
     int contourPresetIndex = 6;
     int repetitionPresetIndex = 1;
-    int mutationAmountIndex = 2;       // "Medium"
-    int mutationTargetIndex = 8;       // "Call + response linked"
+    int mutationAmountIndex = 2; // "Medium"
+    int mutationTargetIndex = 8; // "Call + response linked"
     int notePoolModeIndex = 1;
     int articulationProfileIndex = 3;
     int gateFeelIndex = 4;
@@ -118,7 +118,7 @@ extern const std::vector<ScaleDefinition> ALL_SCALES;
 /** A style name reduced to its family and a few probability weights. */
 struct StyleProfile
 {
-    juce::String family;     // "acid", "techno", "house", "rave" or "other"
+    juce::String family; // "acid", "techno", "house", "rave" or "other"
     float anchorChance = 0.0f;
     float wobbleChance = 0.0f;
     float restChance = 0.0f;
