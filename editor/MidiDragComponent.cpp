@@ -72,7 +72,7 @@ void addPhrase (juce::MidiMessageSequence& sequence, const std::vector<Step>& ph
             continue;
 
         const auto onTick = startTick + ticksPerStep * (int) i;
-        const auto note = juce::jlimit (0, 127, step.midiNote + step.octaveOffset);
+        const auto note = GeneratorEngine::playedNote (step);
         const auto velocity = step.accent ? 1.0f : 0.75f;
 
         // A note-off after the end of the track would leave the note hanging in any
@@ -90,7 +90,7 @@ void addPhrase (juce::MidiMessageSequence& sequence, const std::vector<Step>& ph
 
             const auto& next = phrase[later];
 
-            if (next.active && juce::jlimit (0, 127, next.midiNote + next.octaveOffset) == note)
+            if (next.active && GeneratorEngine::playedNote (next) == note)
             {
                 offTick = laterOnTick;
                 break;

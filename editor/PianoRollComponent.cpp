@@ -40,17 +40,6 @@ bool isBlackKey (int pitchClass) noexcept
     return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
 }
 
-int displayedPitch (const Step& step) noexcept
-{
-    return juce::jlimit (0, 127, step.midiNote + step.octaveOffset);
-}
-
-const std::vector<int>& scaleIntervals (const GeneratorConfig& config) noexcept
-{
-    const auto numScales = (int) ALL_SCALES.size();
-    const auto index = (config.scaleIndex >= 0 && config.scaleIndex < numScales) ? config.scaleIndex : 15;
-    return ALL_SCALES[(size_t) index].intervals;
-}
 } // namespace
 
 //==============================================================================
@@ -207,7 +196,7 @@ bool PianoRollComponent::isInNoteGrid (juce::Point<int> position) const noexcept
 
 bool PianoRollComponent::isOnNote (const Step& step, int pitch) const noexcept
 {
-    return step.active && displayedPitch (step) == pitch;
+    return step.active && GeneratorEngine::playedNote (step) == pitch;
 }
 
 bool PianoRollComponent::isInEndZone (const Step& step, int column, int x) const noexcept
@@ -222,7 +211,7 @@ bool PianoRollComponent::isInScale (int pitchClass) const noexcept
     const auto key = juce::jlimit (0, 11, config.keyIndex);
     const auto offset = ((pitchClass - key) % 12 + 12) % 12;
 
-    for (const auto interval : scaleIntervals (config))
+    for (const auto interval : scaleIntervals (config.scaleIndex))
         if (interval == offset)
             return true;
 
@@ -255,7 +244,7 @@ void PianoRollComponent::updatePitchRange()
             if (! step.active)
                 continue;
 
-            const auto pitch = displayedPitch (step);
+            const auto pitch = GeneratorEngine::playedNote (step);
             lo = juce::jmin (lo, pitch);
             hi = juce::jmax (hi, pitch);
         }
@@ -704,7 +693,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
         for (size_t i = 0; i < phrase.size(); ++i)
         {
             const auto& step = phrase[i];
-            const auto pitch = displayedPitch (step);
+            const auto pitch = GeneratorEngine::playedNote (step);
 
             if (! step.active || pitch < lowNote || pitch > highNote)
                 continue;

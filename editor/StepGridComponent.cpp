@@ -33,16 +33,6 @@ const juce::Colour inactiveCell { 0xff0f141d };
 const juce::Colour inactiveOutline { 0xff222d3d };
 const juce::Colour restMarkColour { 0xff3a4c66 };
 
-int scaleSize (const GeneratorConfig& config) noexcept
-{
-    const auto numScales = (int) ALL_SCALES.size();
-    const auto index = (config.scaleIndex >= 0 && config.scaleIndex < numScales) ? config.scaleIndex : 15;
-
-    if (index >= numScales)
-        return 1;
-
-    return juce::jmax (1, (int) ALL_SCALES[(size_t) index].intervals.size());
-}
 } // namespace
 
 //==============================================================================
@@ -162,7 +152,7 @@ void StepGridComponent::setMuted (bool shouldBeMuted)
 
 void StepGridComponent::transposeByOctaves (std::vector<Step>& phraseToChange, const GeneratorConfig& settings, int octaves)
 {
-    const auto degreesPerOctave = scaleSize (settings);
+    const auto degreesPerOctave = scaleSize (settings.scaleIndex);
 
     for (auto& step : phraseToChange)
     {
@@ -413,7 +403,7 @@ void StepGridComponent::paint (juce::Graphics& g)
             continue;
         }
 
-        const auto shownNote = juce::jlimit (0, 127, step.midiNote + step.octaveOffset);
+        const auto shownNote = GeneratorEngine::playedNote (step);
         g.setFont (makeFont (12.0f, juce::Font::bold));
         g.setColour (isPlayhead ? juce::Colours::white : Palette::textPrimary);
         g.drawText (GeneratorEngine::midiToName (shownNote), juce::Rectangle<int> (cellX, gridTop + (int) (0.28f * chf), cellWidth, 16), juce::Justification::centred, true);

@@ -36,15 +36,6 @@ int randChoice (const std::vector<int>& values, Rng& rng) noexcept;
 std::vector<int> pickN (const std::vector<int>& values, int n, Rng& rng);
 
 //==============================================================================
-// Scales.
-
-/** The intervals of the scale at index, or of "Minor Pentatonic" when the index is out of range. */
-const std::vector<int>& scaleIntervals (int scaleIndex) noexcept;
-
-/** The number of intervals of that scale, at least 1. */
-int scaleSize (int scaleIndex) noexcept;
-
-//==============================================================================
 // Articulation of one step from the five articulation settings; always overwrites the
 // four outputs and draws only for an active step.
 void articulationForStep (int stepIndex, bool active, const GeneratorConfig& config,

@@ -114,6 +114,12 @@ struct ScaleDefinition
 /** The 42 scales, in the order the settings index them. */
 extern const std::vector<ScaleDefinition> ALL_SCALES;
 
+/** The intervals of the scale at index, or of "Minor Pentatonic" when the index is out of range. */
+const std::vector<int>& scaleIntervals (int scaleIndex) noexcept;
+
+/** The number of intervals of that scale, at least 1. */
+int scaleSize (int scaleIndex) noexcept;
+
 //==============================================================================
 /** A style name reduced to its family and a few probability weights. */
 struct StyleProfile
@@ -160,6 +166,10 @@ public:
     static void updateMidiNotes (std::vector<Step>& phrase, const GeneratorConfig& config) noexcept;
     static int midiToDegree (int midiNote, const GeneratorConfig& config) noexcept;
     static juce::String midiToName (int midiNote);
+
+    /** The note a step sounds and exports: midiNote plus octaveOffset, within 0..127. Summed
+        wide, since a restored state can bring values whose sum leaves the int range. */
+    static int playedNote (const Step& step) noexcept;
 
     // Style profiles and note pools.
     static StyleProfile getStyleProfile (const GeneratorConfig& config);

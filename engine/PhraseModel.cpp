@@ -405,4 +405,10 @@ juce::String GeneratorEngine::midiToName (int midiNote)
     return juce::String (noteNames[note % 12]) + juce::String (note / 12 - 1);
 }
 
+int GeneratorEngine::playedNote (const Step& step) noexcept
+{
+    const auto sum = static_cast<std::int64_t> (step.midiNote) + step.octaveOffset;
+    return static_cast<int> (std::clamp<std::int64_t> (sum, 0, 127));
+}
+
 } // namespace QV

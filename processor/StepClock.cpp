@@ -198,7 +198,7 @@ void QuorvelAudioProcessor::startStep (int index, int callCount, double bpm, juc
     if (stepInLane < (int) phrase.size() && phrase[(size_t) stepInLane].active)
     {
         const auto& step = phrase[(size_t) stepInLane];
-        const auto note = (int) juce::jlimit<std::int64_t> (0, 127, (std::int64_t) step.midiNote + step.octaveOffset);
+        const auto note = GeneratorEngine::playedNote (step);
         const auto level = step.accent ? 1.0f : 0.75f;
         const auto channel = clampChannel (lane == 1 ? blockResponseChannel : blockCallChannel);
 

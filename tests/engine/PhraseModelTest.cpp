@@ -367,3 +367,30 @@ TEST (MidiToName, NamesThePitchClassAndOctaveFromMinusOne)
 
 } // namespace
 } // namespace QV
+
+TEST (PlayedNote, AddsTheOctaveOffsetAndKeepsTheSumAMidiNote)
+{
+    struct Case
+    {
+        int midiNote, octaveOffset, expected;
+    };
+
+    // The last rows are sums only a restored state can bring; they must clamp, not overflow.
+    const Case cases[] = {
+        { 60, 0, 60 },
+        { 57, 12, 69 },
+        { 120, 24, 127 },
+        { 5, -12, 0 },
+        { INT_MAX, 1, 127 },
+        { INT_MIN, -1, 0 },
+        { INT_MAX, INT_MIN, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        QV::Step step;
+        step.midiNote = c.midiNote;
+        step.octaveOffset = c.octaveOffset;
+        EXPECT_EQ (QV::GeneratorEngine::playedNote (step), c.expected) << c.midiNote << " + " << c.octaveOffset;
+    }
+}
