@@ -9,20 +9,14 @@ namespace
 {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-void assignCapped (std::vector<Step>& destination, const std::vector<Step>& source)
-{
-    const auto count = std::min (source.size(), (size_t) QuorvelAudioProcessor::maxPhraseLength);
-    destination.assign (source.begin(), source.begin() + (std::ptrdiff_t) count);
-}
-
 /** Copies the current state into existing storage; with enough capacity it allocates nothing.
     The caller holds stateLock. */
 void copyStateInto (const QuorvelAudioProcessor& processor, StateSnapshot& snapshot)
 {
     snapshot.config = processor.config;
     snapshot.perf = processor.perf;
-    assignCapped (snapshot.callPhrase, processor.callPhrase);
-    assignCapped (snapshot.responsePhrase, processor.responsePhrase);
+    QuorvelAudioProcessor::assignCapped (snapshot.callPhrase, processor.callPhrase);
+    QuorvelAudioProcessor::assignCapped (snapshot.responsePhrase, processor.responsePhrase);
     snapshot.lockStyle = processor.lockStyle.load();
     snapshot.lockKeyScale = processor.lockKeyScale.load();
     snapshot.lockMotif = processor.lockMotif.load();

@@ -39,12 +39,14 @@ bool isUsableSampleRate (double sampleRate) noexcept
     return std::isfinite (sampleRate) && sampleRate > 0.0;
 }
 
-void assignCapped (std::vector<Step>& destination, const std::vector<Step>& source, int maxLength)
+} // namespace
+
+//==============================================================================
+void QuorvelAudioProcessor::assignCapped (std::vector<Step>& destination, const std::vector<Step>& source)
 {
-    const auto count = std::min (source.size(), (size_t) maxLength);
+    const auto count = std::min (source.size(), (size_t) maxPhraseLength);
     destination.assign (source.begin(), source.begin() + (std::ptrdiff_t) count);
 }
-} // namespace
 
 //==============================================================================
 QuorvelAudioProcessor::QuorvelAudioProcessor()
@@ -215,7 +217,7 @@ std::vector<Step> QuorvelAudioProcessor::getResponsePhrase() const
 void QuorvelAudioProcessor::setCallPhrase (const std::vector<Step>& phrase)
 {
     const std::lock_guard<std::recursive_mutex> lock (stateLock);
-    assignCapped (callPhrase, phrase, maxPhraseLength);
+    assignCapped (callPhrase, phrase);
     rebuildPlayPhrases();
     bumpModelVersion();
 }
@@ -223,7 +225,7 @@ void QuorvelAudioProcessor::setCallPhrase (const std::vector<Step>& phrase)
 void QuorvelAudioProcessor::setResponsePhrase (const std::vector<Step>& phrase)
 {
     const std::lock_guard<std::recursive_mutex> lock (stateLock);
-    assignCapped (responsePhrase, phrase, maxPhraseLength);
+    assignCapped (responsePhrase, phrase);
     rebuildPlayPhrases();
     bumpModelVersion();
 }

@@ -41,6 +41,10 @@ public:
         storage is sized for it, so copying a phrase there never allocates. */
     static constexpr int maxPhraseLength = 64;
 
+    /** Copies a phrase cut to maxPhraseLength steps; into storage reserved for that many it
+        never allocates, so the audio thread may use it. */
+    static void assignCapped (std::vector<Step>& destination, const std::vector<Step>& source);
+
     /** A note-on of a channel and note that is still pending ends the pending one first,
         so there is at most one pending note per channel and note number. */
     static constexpr int maxPendingNotes = 16 * 128;

@@ -143,16 +143,9 @@ QuorvelAudioProcessor::Transport QuorvelAudioProcessor::readTransport() const no
 
 void QuorvelAudioProcessor::copyPlayPhrasesForBlock()
 {
-    // The block copies hold maxPhraseLength steps without reallocating; a longer phrase,
-    // which no setter or restore lets through, would be played cut to that length.
-    const auto copyCapped = [] (std::vector<Step>& destination, const std::vector<Step>& source)
-    {
-        const auto count = std::min (source.size(), (size_t) maxPhraseLength);
-        destination.assign (source.begin(), source.begin() + (std::ptrdiff_t) count);
-    };
-
-    copyCapped (blockCallPhrase, playCallPhrase);
-    copyCapped (blockResponsePhrase, playResponsePhrase);
+    // The block copies are reserved for maxPhraseLength steps, so this never reallocates.
+    assignCapped (blockCallPhrase, playCallPhrase);
+    assignCapped (blockResponsePhrase, playResponsePhrase);
 }
 
 int QuorvelAudioProcessor::timelineStepIndex (double ppqPosition, int total) const noexcept
