@@ -47,3 +47,9 @@ function(quorvel_plugin_sources)
                                     PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
     endif()
 endfunction()
+
+# A sanitized plug-in module leaves the sanitizer runtime to the program that loads it (the host
+# check), so JUCE's rule that a module has no undefined symbols is lifted for such builds.
+if(QUORVEL_SANITIZE AND NOT MSVC AND TARGET QuorvelMIDI_VST3)
+    target_link_options(QuorvelMIDI_VST3 PRIVATE "-Wl,-z,undefs")
+endif()

@@ -6,12 +6,17 @@ namespace QV
 {
 
 /** Every font of the window goes through here: a height and a style (juce::Font::plain,
-    bold, ...). This is the one place to switch to juce::FontOptions once the framework
-    version in use has it; JUCE 7 builds the font directly.
+    bold, ...). JUCE 8 builds fonts from juce::FontOptions and deprecates the constructor that
+    JUCE 7 has; its legacy metrics are the ones that constructor used, so every layout and
+    snapshot measures the same under both.
 */
 inline juce::Font makeFont (float height, int styleFlags = juce::Font::plain)
 {
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+#else
     return juce::Font (height, styleFlags);
+#endif
 }
 
 } // namespace QV

@@ -23,13 +23,15 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test --parallel "$JOBS"
 ctest --test-dir build/test --parallel "$JOBS" --timeout 600
 
-# 2. The engine under AddressSanitizer and UndefinedBehaviorSanitizer: undefined behaviour fails.
-stage "engine under address and undefined-behaviour sanitizers"
-CC=clang CXX=clang++ cmake -S . -B build/asan-engine -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUORVEL_SANITIZE="address;undefined" -DQUORVEL_BUILD_PLUGIN=OFF
-cmake --build build/asan-engine --parallel "$JOBS"
+# 2. The engine, the processor (its hostile-project table included) and the built VST3 loaded by
+#    the host check, under AddressSanitizer and UndefinedBehaviorSanitizer, with clang: a report
+#    fails. The window tests and the stress test are left to stages 1 and 4.
+stage "engine, processor and VST3 host check under address and undefined-behaviour sanitizers"
+CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUORVEL_SANITIZE="address;undefined"
+cmake --build build/asan --parallel "$JOBS" --target QuorvelEngineTests QuorvelProcessorTests QuorvelHostCheck
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
-    ctest --test-dir build/asan-engine --parallel "$JOBS" --timeout 600
+    ctest --test-dir build/asan --parallel "$JOBS" --timeout 600 -E '_NOT_BUILT$|^State(Stress|Serialisation)'
 
 # 3. The state fuzzer: libFuzzer mutates project blobs for a minute under AddressSanitizer and
 #    UndefinedBehaviorSanitizer; a crash, a leak, a sanitizer report or a broken invariant fails.

@@ -2,6 +2,7 @@
 // desktop, keyboard focus, and PNG snapshots of every control of this layer.
 
 #include "editor/CustomLookAndFeel.h"
+#include "editor/Fonts.h"
 #include "editor/LockIconButton.h"
 #include "editor/MidiDragComponent.h"
 #include "editor/Palette.h"
@@ -26,7 +27,7 @@ TEST (WindowFixture, FontsComeFromThePinnedFolderOnly)
     for (const auto& family : families)
         EXPECT_TRUE (family.startsWith ("DejaVu")) << family;
 
-    EXPECT_EQ (juce::Font (12.0f).getTypefacePtr()->getName(), juce::String ("DejaVu Sans"));
+    EXPECT_EQ (QV::makeFont (12.0f).getTypefacePtr()->getName(), juce::String ("DejaVu Sans"));
 }
 
 TEST (WindowFixture, AnXProtocolErrorDoesNotEndTheProgram)
