@@ -250,7 +250,8 @@ void QuorvelAudioProcessorEditor::rerollUnlockedParameters()
         const Lock lock (processorRef.stateLock);
         processorRef.pushUndo();
 
-        auto& random = juce::Random::getSystemRandom();
+        // The instance's own generator, under the lock: never the one all instances share.
+        auto& random = processorRef.randomGenerator;
         auto& config = processorRef.config;
 
         if (! processorRef.lockStyle.load())
@@ -274,7 +275,7 @@ void QuorvelAudioProcessorEditor::rerollUnlockedParameters()
         else
         {
             GeneratorEngine::generatePair (config, processorRef.callPhrase, processorRef.responsePhrase,
-                                           unsignedSeed (random));
+                                           processorRef.drawPairSeed());
         }
 
         processorRef.rebuildPlayPhrases();
@@ -293,7 +294,7 @@ void QuorvelAudioProcessorEditor::mutatePhrases()
         const Lock lock (processorRef.stateLock);
         processorRef.pushUndo();
 
-        Rng rng (unsignedSeed (juce::Random::getSystemRandom()));
+        Rng rng (unsignedSeed (processorRef.randomGenerator));
         const auto& config = processorRef.config;
         const int amount = config.mutationAmountIndex;
         auto& call = processorRef.callPhrase;

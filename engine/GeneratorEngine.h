@@ -185,6 +185,11 @@ public:
     static std::vector<Step> buildCall (const GeneratorConfig& config, Rng& rng);
     static std::vector<Step> buildResponse (const std::vector<Step>& call, const GeneratorConfig& config, Rng& rng);
 
+    /** One draw of the framework's shared generator (juce::Random::getSystemRandom), taken
+        as unsigned. Every instance in the process shares that generator, so the draw is made
+        under one lock of the whole process, held for the draw alone. */
+    static std::uint32_t drawSharedSeed();
+
     // Pair generation and performance shaping.
     static void generatePair (const GeneratorConfig& config, std::vector<Step>& call,
                               std::vector<Step>& response, std::uint32_t seed);

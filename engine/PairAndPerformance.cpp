@@ -1,6 +1,7 @@
 #include "EngineInternal.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace QV
@@ -124,11 +125,20 @@ void applyResolve (std::vector<Step>& phrase, const GeneratorConfig& config, flo
 } // namespace
 
 //==============================================================================
+std::uint32_t GeneratorEngine::drawSharedSeed()
+{
+    // juce::Random is not safe to draw from on two threads at once, and a host project often
+    // holds several instances; a lock of any one instance would not keep the others out.
+    static std::mutex sharedGeneratorLock;
+    const std::lock_guard<std::mutex> lock (sharedGeneratorLock);
+    return static_cast<std::uint32_t> (juce::Random::getSystemRandom().nextInt());
+}
+
 void GeneratorEngine::generatePair (const GeneratorConfig& config, std::vector<Step>& call,
                                     std::vector<Step>& response, std::uint32_t seed)
 {
     if (seed == 0)
-        seed = static_cast<std::uint32_t> (juce::Random::getSystemRandom().nextInt());
+        seed = drawSharedSeed();
 
     Rng rng (seed);
     auto newCall = buildCall (config, rng);

@@ -82,34 +82,39 @@ void QuorvelAudioProcessor::restoreSnapshot (const StateSnapshot& snapshot)
 
 void QuorvelAudioProcessor::pushUndo()
 {
-    const Lock lock (stateLock);
-    auto& undoStack = presets.undoStack;
-    auto& redoStack = presets.redoStack;
-
-    // The history holds exactly what appending and dropping the oldest would leave; the
-    // storage of an entry that leaves is refilled rather than freed and allocated again.
-    if (undoStack.size() >= (size_t) PresetManager::maxHistory)
     {
-        copyStateInto (*this, undoStack.front());
-        std::rotate (undoStack.begin(), undoStack.begin() + 1, undoStack.end());
-    }
-    else if (! redoStack.empty())
-    {
-        undoStack.push_back (std::move (redoStack.back()));
-        redoStack.pop_back();
-        reserveHistoryStorage (undoStack.back());
-        copyStateInto (*this, undoStack.back());
-    }
-    else
-    {
-        undoStack.push_back (historyEntryOf (*this));
+        const Lock lock (stateLock);
+        auto& undoStack = presets.undoStack;
+        auto& redoStack = presets.redoStack;
+
+        // The history holds exactly what appending and dropping the oldest would leave; the
+        // storage of an entry that leaves is refilled rather than freed and allocated again.
+        if (undoStack.size() >= (size_t) PresetManager::maxHistory)
+        {
+            copyStateInto (*this, undoStack.front());
+            std::rotate (undoStack.begin(), undoStack.begin() + 1, undoStack.end());
+        }
+        else if (! redoStack.empty())
+        {
+            undoStack.push_back (std::move (redoStack.back()));
+            redoStack.pop_back();
+            reserveHistoryStorage (undoStack.back());
+            copyStateInto (*this, undoStack.back());
+        }
+        else
+        {
+            undoStack.push_back (historyEntryOf (*this));
+        }
+
+        while (undoStack.size() > (size_t) PresetManager::maxHistory)
+            undoStack.pop_front();
+
+        redoStack.clear();
+        bumpModelVersion();
     }
 
-    while (undoStack.size() > (size_t) PresetManager::maxHistory)
-        undoStack.pop_front();
-
-    redoStack.clear();
-    bumpModelVersion();
+    if (afterUndoStepRecorded)
+        afterUndoStepRecorded();
 }
 
 OperationResult QuorvelAudioProcessor::undo()

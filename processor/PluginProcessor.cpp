@@ -246,12 +246,22 @@ void QuorvelAudioProcessor::applyCurrentPerformance()
 
 void QuorvelAudioProcessor::generateNewPair()
 {
-    pushUndo();
-
+    // The undo step and the new pair in one hold: a queued pair or a restore landing between
+    // them would leave the same state twice in the history and its own state in none.
     const std::lock_guard<std::recursive_mutex> lock (stateLock);
-    GeneratorEngine::generatePair (config, callPhrase, responsePhrase, 0);
+    pushUndo();
+    GeneratorEngine::generatePair (config, callPhrase, responsePhrase, drawPairSeed());
     rebuildPlayPhrases();
     bumpModelVersion();
+}
+
+std::uint32_t QuorvelAudioProcessor::drawPairSeed()
+{
+    const std::lock_guard<std::recursive_mutex> lock (stateLock);
+
+    for (;;)
+        if (const auto seed = static_cast<std::uint32_t> (randomGenerator.nextInt()); seed != 0)
+            return seed;
 }
 
 void QuorvelAudioProcessor::triggerPreviewNote (int midiNote, bool on)

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -96,8 +99,13 @@ public:
     /** rebuildPlayPhrases under stateLock. */
     void applyCurrentPerformance();
 
-    /** Records an undo step and composes a new pair from a fresh random seed. */
+    /** Records an undo step and composes a new pair from a fresh random seed, both in one
+        hold of stateLock. */
     void generateNewPair();
+
+    /** A seed for a new pair from this instance's own generator; never 0, which would send
+        the engine to the shared generator. Takes stateLock (callers usually hold it already). */
+    std::uint32_t drawPairSeed();
 
     /** The piano roll's audition: posts a note (or a release) for the audio thread's next block. */
     void triggerPreviewNote (int midiNote, bool on);
@@ -162,6 +170,16 @@ public:
     std::vector<Step> playCallPhrase, playResponsePhrase;
 
     mutable std::recursive_mutex stateLock;
+
+    // Under stateLock: this instance's own generator for new pairs, the dice and the mutation.
+    // It is seeded once from the engine's locked draw of the shared generator, so that no
+    // draw here, the audio thread's queued pairs included, touches what other instances share.
+    juce::Random randomGenerator { (juce::int64) GeneratorEngine::drawSharedSeed() };
+
+    /** For tests: runs on the recording thread right after pushUndo has released its own hold
+        of stateLock, so a test can see whether the change that the step belongs to still holds
+        the lock at that moment. Empty in the plug-in. */
+    std::function<void()> afterUndoStepRecorded;
 
 private:
     // The audio thread's; the message thread reaches the voice only through pendingAudition.

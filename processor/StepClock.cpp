@@ -117,6 +117,26 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     voice.render (buffer);
 }
 
+void QuorvelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // As the framework's bypass leaves a plug-in without inputs: silent audio, and the
+    // incoming MIDI passed on untouched.
+    buffer.clear();
+
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    // No block ends a note while the host bypasses us, so the notes still sounding end here
+    // rather than hang in the receiving instrument for the whole bypass. The clock itself
+    // stays where it was and carries on when the bypass ends.
+    for (int i = 0; i < numActiveNotes; ++i)
+        midiMessages.addEvent (noteOffMessage (activeNotes[(size_t) i].channel, activeNotes[(size_t) i].note), 0);
+
+    numActiveNotes = 0;
+    noteOffsOwed = false;
+    voice.resetVoice();
+}
+
 //==============================================================================
 QuorvelAudioProcessor::Transport QuorvelAudioProcessor::readTransport() const noexcept
 {

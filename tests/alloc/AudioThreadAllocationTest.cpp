@@ -169,11 +169,13 @@ struct Totals
 {
     long long allocations = 0;
     int noteOns = 0, noteOffs = 0, controllers = 0, blocks = 0;
+    int bypassedNoteOffs = 0, bypassedBlocks = 0;
 };
 
 /** Thousands of blocks of every kind a session brings: overlapping notes starting and ending, slides,
     an audition, mutes, a panic, stops with notes sounding, prepare and release, blocks
-    without samples, odd tempos and a parameter value that is not a number. */
+    without samples, odd tempos, a parameter value that is not a number, and host bypasses
+    with notes sounding and with MIDI arriving. */
 Totals runSession (int syncMode)
 {
     QuorvelAudioProcessor processor;
@@ -282,6 +284,25 @@ Totals runSession (int syncMode)
 
         buffer.setSize (2, numSamples, false, false, true);
 
+        // Bypassed now and then, for a single block or for a stretch; the host hands in what
+        // arrived meanwhile, which the bypass passes on.
+        const auto bypassed = (block >= 2600 && block < 2640) || block % 250 == 125;
+
+        if (bypassed)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (4, 1, 64), 0);
+            const auto incoming = midi.getNumEvents();
+
+            totals.allocations += allocationsIn ([&]
+                                                 { processor.processBlockBypassed (buffer, midi); });
+            totals.bypassedNoteOffs += midi.getNumEvents() - incoming;
+            ++totals.bypassedBlocks;
+            samplesElapsed += numSamples;
+            ++totals.blocks;
+            continue;
+        }
+
         totals.allocations += allocationsIn ([&]
                                              { processor.processBlock (buffer, midi); });
 
@@ -310,9 +331,12 @@ TEST (AudioThreadAllocations, SteadyStateProcessBlockAllocatesNothingInAnySyncMo
 
         EXPECT_EQ (totals.allocations, 0);
 
-        // The session really played: notes started and ended, panics and stops went out.
+        // The session really played: notes started and ended, panics and stops went out, and
+        // bypasses ended the notes that were sounding.
         EXPECT_GT (totals.noteOns, 250);
         EXPECT_GT (totals.noteOffs, 250);
+        EXPECT_GT (totals.bypassedBlocks, 60);
+        EXPECT_GT (totals.bypassedNoteOffs, 10);
         EXPECT_EQ (totals.controllers, syncMode == 2 ? 64 : 68) << "two panics, and two stops with notes sounding";
     }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QV
@@ -157,6 +159,41 @@ TEST (PairTest, NegativeDrawOfTheSharedGeneratorIsUsedAsItsUnsignedValue)
 
     const auto pair = generate (GeneratorConfig(), 0);
     EXPECT_EQ (describe (pair.call), describe (generate (GeneratorConfig(), static_cast<std::uint32_t> (raw)).call));
+}
+
+TEST (PairTest, SharedSeedDrawsOnManyThreadsAtOnceTakeEachValueOfTheSharedGeneratorOnce)
+{
+    // Instances on different threads draw at the same time; unguarded, two draws could read
+    // the same state and give the same seed, or lose a step of the generator.
+    constexpr int numThreads = 4;
+    constexpr int drawsPerThread = 20000;
+    juce::Random upcoming = juce::Random::getSystemRandom();
+
+    std::vector<std::vector<std::uint32_t>> drawn ((size_t) numThreads);
+    {
+        std::vector<std::thread> threads;
+
+        for (auto& seeds : drawn)
+            threads.emplace_back ([&seeds]
+                                  {
+                                      for (int i = 0; i < drawsPerThread; ++i)
+                                          seeds.push_back (GeneratorEngine::drawSharedSeed()); });
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    std::vector<std::uint32_t> all, expected;
+
+    for (const auto& seeds : drawn)
+        all.insert (all.end(), seeds.begin(), seeds.end());
+
+    for (size_t i = 0; i < all.size(); ++i)
+        expected.push_back (static_cast<std::uint32_t> (upcoming.nextInt()));
+
+    std::sort (all.begin(), all.end());
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (all, expected);
 }
 
 //==============================================================================

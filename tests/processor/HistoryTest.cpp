@@ -1,4 +1,6 @@
 #include "SavedStateTestSupport.h"
+#include "StepClockHarness.h"
+#include "UndoStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +445,50 @@ TEST_F (HistoryTest, ARandomSequenceOfOperationsMatchesASmallModel)
                 ASSERT_EQ (tagOf (processor.presets.slots[(size_t) n]), model.slots[n]);
             }
         }
+    }
+}
+
+TEST (HistoryHolds, EveryUndoStepIsRecordedInTheHoldOfStateLockThatMakesItsChange)
+{
+    // A queued pair or a restore landing between an undo step and its change would leave the
+    // same state twice in the history and the landed state in none.
+    struct Row
+    {
+        const char* name;
+        std::function<void (test::StepClockHarness&)> act;
+    };
+
+    const Row rows[] = {
+        { "new pair", [] (test::StepClockHarness& h)
+          { h.processor.generateNewPair(); } },
+        { "queued pair on the audio thread", [] (test::StepClockHarness& h)
+          {
+              h.processor.regenQueued = true;
+              h.process(); // global step 0
+          } },
+        { "key change", [] (test::StepClockHarness& h)
+          {
+              auto config = h.processor.getConfig();
+              config.keyIndex = 3;
+              h.processor.setConfig (config);
+          } },
+        { "slot load", [] (test::StepClockHarness& h)
+          {
+              h.processor.saveToPresetSlot (2);
+              h.processor.loadPresetSlot (2);
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        test::StepClockHarness harness;
+        test::UndoStepProbe probe (harness.processor);
+
+        row.act (harness);
+
+        EXPECT_EQ (probe.steps, 1);
+        EXPECT_EQ (probe.stepsLeftOpen, 0) << "another thread could change the model between the undo step and its change";
     }
 }
 

@@ -316,25 +316,77 @@ TEST (ProcessorModel, PerformanceParametersReachPerfAtTheNextBlockAndPlayOnlyAft
     EXPECT_NE (harness.processor.playCallPhrase, callBefore);
 }
 
-TEST (ProcessorModel, GenerateNewPairRecordsOneUndoEntryAndDerivesTheNewPair)
+TEST (ProcessorModel, GenerateNewPairRecordsOneUndoEntryAndDerivesThePairOfItsOwnGenerator)
 {
-    QuorvelAudioProcessor processor;
-    const auto oldCall = processor.getCallPhrase();
-    const auto oldResponse = processor.getResponsePhrase();
-    const auto versionBefore = processor.getModelVersion();
+    // The seed comes from the instance's own generator, drawn again while it comes out 0 (0
+    // would send the engine to the generator that every instance shares).
+    struct Row
+    {
+        const char* name;
+        juce::int64 generatorSeed;
+        int zeroDraws;
+    };
 
-    processor.generateNewPair();
+    const Row rows[] = {
+        { "a first draw that is not 0", 1234, 0 },
+        { "two draws of 0 first", 107048004364969, 2 },
+    };
 
-    EXPECT_NE (processor.getModelVersion(), versionBefore);
-    EXPECT_FALSE (processor.getCallPhrase() == oldCall && processor.getResponsePhrase() == oldResponse);
-    EXPECT_EQ (processor.playCallPhrase, performed (processor.getCallPhrase(), processor.getConfig(), {}, 100));
-    EXPECT_EQ (processor.playResponsePhrase,
-               performed (processor.getResponsePhrase(), processor.getConfig(), {}, 200));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        QuorvelAudioProcessor processor;
+        processor.randomGenerator.setSeed (row.generatorSeed);
+        const auto oldCall = processor.getCallPhrase();
+        const auto oldResponse = processor.getResponsePhrase();
+        const auto versionBefore = processor.getModelVersion();
 
-    const std::lock_guard<std::recursive_mutex> lock (processor.stateLock);
-    ASSERT_EQ (processor.presets.undoStack.size(), 1u);
-    EXPECT_EQ (processor.presets.undoStack.back().callPhrase, oldCall);
-    EXPECT_EQ (processor.presets.undoStack.back().responsePhrase, oldResponse);
+        juce::Random replay (row.generatorSeed);
+
+        for (int i = 0; i < row.zeroDraws; ++i)
+            ASSERT_EQ (replay.nextInt(), 0);
+
+        const auto seed = static_cast<std::uint32_t> (replay.nextInt());
+        ASSERT_NE (seed, 0u);
+        std::vector<Step> expectedCall, expectedResponse;
+        GeneratorEngine::generatePair (processor.getConfig(), expectedCall, expectedResponse, seed);
+
+        auto sharedBefore = juce::Random::getSystemRandom();
+        processor.generateNewPair();
+        auto sharedAfter = juce::Random::getSystemRandom();
+
+        EXPECT_EQ (sharedAfter.nextInt(), sharedBefore.nextInt()) << "the shared generator is not drawn from";
+        EXPECT_EQ (processor.getCallPhrase(), expectedCall);
+        EXPECT_EQ (processor.getResponsePhrase(), expectedResponse);
+        EXPECT_NE (processor.getModelVersion(), versionBefore);
+        EXPECT_FALSE (processor.getCallPhrase() == oldCall && processor.getResponsePhrase() == oldResponse);
+        EXPECT_EQ (processor.playCallPhrase, performed (processor.getCallPhrase(), processor.getConfig(), {}, 100));
+        EXPECT_EQ (processor.playResponsePhrase,
+                   performed (processor.getResponsePhrase(), processor.getConfig(), {}, 200));
+
+        const std::lock_guard<std::recursive_mutex> lock (processor.stateLock);
+        ASSERT_EQ (processor.presets.undoStack.size(), 1u);
+        EXPECT_EQ (processor.presets.undoStack.back().callPhrase, oldCall);
+        EXPECT_EQ (processor.presets.undoStack.back().responsePhrase, oldResponse);
+    }
+}
+
+TEST (ProcessorModel, EachInstanceSeedsItsOwnGeneratorWithOneDrawOfTheSharedOne)
+{
+    // The shared generator refuses a new seed, so its next values are read from a copy of it.
+    auto upcoming = juce::Random::getSystemRandom();
+    const auto firstSeed = static_cast<std::uint32_t> (upcoming.nextInt());
+    const auto secondSeed = static_cast<std::uint32_t> (upcoming.nextInt());
+
+    QuorvelAudioProcessor first;
+    QuorvelAudioProcessor second;
+    juce::Random expectedFirst ((juce::int64) firstSeed), expectedSecond ((juce::int64) secondSeed);
+
+    for (int draw = 0; draw < 4; ++draw)
+    {
+        EXPECT_EQ (first.randomGenerator.nextInt(), expectedFirst.nextInt()) << "draw " << draw;
+        EXPECT_EQ (second.randomGenerator.nextInt(), expectedSecond.nextInt()) << "draw " << draw;
+    }
 }
 
 } // namespace

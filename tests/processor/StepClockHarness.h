@@ -123,6 +123,9 @@ public:
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (sampleRate, blockSize);
         midi.ensureSize (8192);
+
+        // A queued pair draws its seed from the instance's generator: the same pair every run.
+        processor.randomGenerator.setSeed (20240611);
     }
 
     ~StepClockHarness() { processor.setPlayHead (nullptr); }
@@ -147,32 +150,20 @@ public:
 
         buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
         processor.processBlock (buffer, midi);
-
-        std::vector<MidiEvent> events;
-
-        for (const auto metadata : midi)
-        {
-            const auto message = metadata.getMessage();
-            MidiEvent event;
-            event.channel = message.getChannel();
-            event.sample = samplesElapsed + metadata.samplePosition;
-
-            if (message.isNoteOn())
-                event = { MidiEvent::Kind::noteOn, event.channel, message.getNoteNumber(), message.getVelocity(), event.sample };
-            else if (message.isNoteOff())
-                event = { MidiEvent::Kind::noteOff, event.channel, message.getNoteNumber(), message.getVelocity(), event.sample };
-            else if (message.isController())
-                event = { MidiEvent::Kind::controller, event.channel, message.getControllerNumber(),
-                          message.getControllerValue(), event.sample };
-
-            events.push_back (event);
-        }
-
-        samplesElapsed += numSamples;
-        return events;
+        return takeBlockMidi (numSamples);
     }
 
     std::vector<MidiEvent> process() { return process (blockSize); }
+
+    /** One block while the host bypasses the processor, with the MIDI that arrives in it; the
+        transport moves on meanwhile. Returns the block's MIDI as the host gets it back. */
+    std::vector<MidiEvent> processBypassed (const juce::MidiBuffer& incoming = {})
+    {
+        buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+        midi = incoming;
+        processor.processBlockBypassed (buffer, midi);
+        return takeBlockMidi (blockSize);
+    }
 
     /** Processes the given number of whole blocks and returns all their MIDI. */
     std::vector<MidiEvent> run (int numBlocks)
@@ -208,6 +199,34 @@ public:
     QuorvelAudioProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+
+private:
+    /** The block's MIDI, positioned from the harness's start; the block's samples then count as elapsed. */
+    std::vector<MidiEvent> takeBlockMidi (int numSamples)
+    {
+        std::vector<MidiEvent> events;
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            MidiEvent event;
+            event.channel = message.getChannel();
+            event.sample = samplesElapsed + metadata.samplePosition;
+
+            if (message.isNoteOn())
+                event = { MidiEvent::Kind::noteOn, event.channel, message.getNoteNumber(), message.getVelocity(), event.sample };
+            else if (message.isNoteOff())
+                event = { MidiEvent::Kind::noteOff, event.channel, message.getNoteNumber(), message.getVelocity(), event.sample };
+            else if (message.isController())
+                event = { MidiEvent::Kind::controller, event.channel, message.getControllerNumber(),
+                          message.getControllerValue(), event.sample };
+
+            events.push_back (event);
+        }
+
+        samplesElapsed += numSamples;
+        return events;
+    }
 };
 
 inline std::vector<MidiEvent> ofKind (const std::vector<MidiEvent>& events, MidiEvent::Kind kind)

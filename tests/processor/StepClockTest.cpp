@@ -425,7 +425,8 @@ TEST (StepClockTransport, PanicSilencesEveryChannelOnceAndForgetsPendingNotes)
             harness.setPhrases ({}, {});
 
         harness.processor.panicRequested = true;
-        EXPECT_EQ (harness.process(), panicEvents (harness.samplesElapsed));
+        const auto panicAt = harness.samplesElapsed; // read before the block moves it on
+        EXPECT_EQ (harness.process(), panicEvents (panicAt));
         EXPECT_FALSE (harness.processor.panicRequested.load());
         EXPECT_EQ (harness.peakOfLastBlock(), 0.0f);
 
@@ -439,6 +440,7 @@ TEST (StepClockTransport, AQueuedNewPairLandsAtGlobalStepZeroWithOneUndoEntry)
     StepClockHarness harness;
     harness.startPpq = 7.5; // two steps before the loop's end
     const auto oldCall = harness.processor.getCallPhrase();
+    auto replay = harness.processor.randomGenerator;
     harness.processor.regenQueued = true;
 
     // Stopped, nothing happens however long.
@@ -462,6 +464,13 @@ TEST (StepClockTransport, AQueuedNewPairLandsAtGlobalStepZeroWithOneUndoEntry)
     EXPECT_EQ (harness.processor.currentStep.load(), 0);
     EXPECT_NE (harness.processor.getModelVersion(), versionBefore);
     EXPECT_NE (harness.processor.getCallPhrase(), oldCall);
+
+    // The audio thread drew the pair's seed from the instance's own generator.
+    std::vector<Step> expectedCall, expectedResponse;
+    GeneratorEngine::generatePair (harness.processor.getConfig(), expectedCall, expectedResponse,
+                                   (std::uint32_t) replay.nextInt());
+    EXPECT_EQ (harness.processor.getCallPhrase(), expectedCall);
+    EXPECT_EQ (harness.processor.getResponsePhrase(), expectedResponse);
 
     {
         const std::lock_guard<std::recursive_mutex> lock (harness.processor.stateLock);
@@ -603,6 +612,67 @@ TEST (StepClockTransport, BothPhrasesEmptyGiveSilenceButPendingNotesStillEnd)
     emptied.setPhrases ({}, {});
     EXPECT_EQ (emptied.run (10), (std::vector<MidiEvent> { noteOff (1, note, 3000) }));
     EXPECT_EQ (emptied.peakOfLastBlock(), 0.0f);
+}
+
+TEST (StepClockBypass, AHostBypassEndsTheSoundingNoteAtOnceAndPassesItsMidiThrough)
+{
+    // Step 0's note would last 12000 samples; step 2 (from 12000 on) has the next note.
+    struct Row
+    {
+        const char* name;
+        int bypassedBlocks;
+        long long nextNoteOn; // the clock carries on: the first step that starts after the bypass
+    };
+
+    const Row rows[] = {
+        { "bypass ends within the step that was sounding", 4, 24 * 512 },
+        { "bypass ends two steps later", 25, 26 * 512 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        StepClockHarness harness;
+        harness.setPhrases (phraseOf (16, { { 0, noteStep (0, 2.0f) }, { 2, noteStep (2, 0.5f) } }), phraseOf (16));
+        const auto first = playedNote (harness.processor, 0, 0);
+        const auto next = playedNote (harness.processor, 0, 2);
+
+        ASSERT_EQ (harness.process(), (std::vector<MidiEvent> { noteOn (1, first, 95, 0) }));
+        ASSERT_GT (harness.peakOfLastBlock(), 0.0f);
+
+        // What arrives while bypassed goes out as it came, after the note's end at sample 0.
+        juce::MidiBuffer incoming;
+        incoming.addEvent (juce::MidiMessage::noteOn (5, 40, (juce::uint8) 100), 17);
+        incoming.addEvent (juce::MidiMessage::controllerEvent (3, 7, 0), 100);
+
+        const auto bypassAt = harness.samplesElapsed;
+        EXPECT_EQ (harness.processBypassed (incoming),
+                   (std::vector<MidiEvent> { noteOff (1, first, bypassAt), noteOn (5, 40, 100, bypassAt + 17),
+                                             controller (3, 7, bypassAt + 100) }));
+        EXPECT_EQ (harness.peakOfLastBlock(), 0.0f);
+
+        for (int block = 1; block < row.bypassedBlocks; ++block)
+        {
+            EXPECT_TRUE (harness.processBypassed().empty()) << "bypassed block " << block;
+            EXPECT_EQ (harness.peakOfLastBlock(), 0.0f) << "bypassed block " << block;
+        }
+
+        // No late note-off for the ended note, no restart of its step, and the voice stays
+        // silent until the next step starts.
+        std::vector<MidiEvent> after;
+
+        while (harness.samplesElapsed < row.nextNoteOn)
+        {
+            const auto block = harness.process();
+            after.insert (after.end(), block.begin(), block.end());
+            EXPECT_EQ (harness.peakOfLastBlock(), 0.0f) << "at " << harness.samplesElapsed;
+        }
+
+        EXPECT_TRUE (after.empty());
+        EXPECT_EQ (harness.process(), (std::vector<MidiEvent> { noteOn (1, next, 95, row.nextNoteOn) }));
+        EXPECT_GT (harness.peakOfLastBlock(), 0.0f);
+        EXPECT_EQ (harness.run (10), (std::vector<MidiEvent> { noteOff (1, next, row.nextNoteOn + 3000) }));
+    }
 }
 
 //==============================================================================
@@ -807,6 +877,64 @@ TEST (StepClockVoice, EveryDueNoteOffReleasesTheVoiceWhicheverNoteItPlays)
 
     EXPECT_EQ (ofKind (events, MidiEvent::Kind::noteOff).size(), 1u);
     EXPECT_EQ (harness.peakOfLastBlock(), 0.0f);
+}
+
+TEST (StepClockVoice, ARepeatedPitchSoundsItsFullLengthWhileAnEarlierOtherPitchStillReleasesTheGate)
+{
+    // Gates of one and a half steps: step 0's note is due to end at 9000, step 1's runs from
+    // 6144 to 15144. A repeated pitch ends the earlier note at 6144 instead, so nothing of it
+    // is due later to cut the second note short; a different pitch keeps its own end at 9000,
+    // and every due note-off releases the one voice.
+    struct Row
+    {
+        const char* name;
+        int secondDegree;
+        bool soundingAt12800;
+    };
+
+    const Row rows[] = {
+        { "same pitch", 0, true },
+        { "other pitch", 2, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        StepClockHarness harness;
+        harness.setPhrases (phraseOf (16, { { 0, noteStep (0, 1.5f) }, { 1, noteStep (row.secondDegree, 1.5f) } }),
+                            phraseOf (16));
+        const auto first = playedNote (harness.processor, 0, 0);
+        const auto second = playedNote (harness.processor, 0, 1);
+
+        std::vector<MidiEvent> events;
+        std::map<long long, bool> sounding; // by block start
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto start = harness.samplesElapsed;
+            const auto midi = harness.process();
+            events.insert (events.end(), midi.begin(), midi.end());
+            sounding[start] = harness.peakOfLastBlock() > 0.0f;
+        }
+
+        const auto expected = row.secondDegree == 0
+                                  ? std::vector<MidiEvent> { noteOn (1, first, 95, 0), noteOff (1, first, 6144),
+                                                             noteOn (1, second, 95, 6144), noteOff (1, second, 15144) }
+                                  : std::vector<MidiEvent> { noteOn (1, first, 95, 0), noteOn (1, second, 95, 6144),
+                                                             noteOff (1, first, 9000), noteOff (1, second, 15144) };
+        EXPECT_EQ (events, expected);
+
+        EXPECT_EQ (sounding[12800], row.soundingAt12800);
+
+        if (row.soundingAt12800)
+        {
+            // Held through the block of its own note-off, released there.
+            for (long long start = 0; start <= 14848; start += 512)
+                EXPECT_TRUE (sounding[start]) << "block at " << start;
+        }
+
+        EXPECT_FALSE (sounding[16896]) << "released by the second note's own end at the latest";
+    }
 }
 
 TEST (StepClockVoice, PreviewMuteSilencesTheOutputButNotTheMidi)

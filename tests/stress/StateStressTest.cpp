@@ -1,18 +1,22 @@
 // Every thread that touches the model at once: the audio thread plays a moving transport and
 // carries out queued new pairs, an editor thread runs the window's operations, and two host
-// threads save and restore the state and automate parameters. Built with ThreadSanitizer this
-// finds data races; in any build a watchdog turns a deadlock into a failure.
+// threads save and restore the state and automate parameters. Then two instances at once, as a
+// host project holds them, each with its audio thread landing queued pairs while other threads
+// ask for new pairs and roll the dice. Built with ThreadSanitizer this finds data races; in any
+// build a watchdog turns a deadlock into a failure.
 
 #include "tests/processor/SavedStateTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -35,10 +39,11 @@ struct Counters
     std::atomic<long> blocks { 0 }, editorOperations { 0 }, saves { 0 }, restores { 0 };
 };
 
-void runAudio (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop, Counters& counters)
+void runAudio (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop, Counters& counters,
+               double bpm = 600.0)
 {
     statetest::ScriptedPlayHead playHead;
-    playHead.bpm = 600.0; // fast, so that global step 0 and its queued pairs come often
+    playHead.bpm = bpm; // fast, so that global step 0 and its queued pairs come often
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
@@ -63,7 +68,9 @@ void runEditor (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop,
 
     while (! stop.load())
     {
-        switch (pick (14))
+        const auto operation = pick (14);
+
+        switch (operation)
         {
             case 0:
             {
@@ -74,11 +81,20 @@ void runEditor (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop,
                 break;
             }
             case 1:
-                processor.setCallPhrase (statetest::distinctPhrase (pick (100), 1 + pick (16)));
-                break;
             case 2:
-                processor.setResponsePhrase (statetest::distinctPhrase (pick (100), 1 + pick (16)));
+            {
+                // One draw per statement: the order of a call's arguments is unspecified.
+                const auto tag = pick (100);
+                const auto length = 1 + pick (16);
+                const auto phrase = statetest::distinctPhrase (tag, length);
+
+                if (operation == 1)
+                    processor.setCallPhrase (phrase);
+                else
+                    processor.setResponsePhrase (phrase);
+
                 break;
+            }
             case 3:
                 processor.generateNewPair();
                 break;
@@ -105,8 +121,11 @@ void runEditor (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop,
                 processor.muteAudio = pick (2) == 0;
                 break;
             case 11:
-                processor.triggerPreviewNote (40 + pick (40), pick (2) == 0);
+            {
+                const auto note = 40 + pick (40);
+                processor.triggerPreviewNote (note, pick (2) == 0);
                 break;
+            }
             case 12:
                 processor.panicRequested = true;
                 break;
@@ -166,23 +185,10 @@ void runHost (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop, C
     }
 }
 
-TEST (StateStress, AllThreadsTogetherNeitherRaceNorDeadlock)
+/** Lets the workers run for the stress time while this thread serves as the message thread
+    (the parameter state's timer runs on it), then stops them and waits for every one. */
+void runUntilStopped (std::vector<std::future<void>>& workers, std::atomic<bool>& stop)
 {
-    QuorvelAudioProcessor processor;
-    std::atomic<bool> stop { false };
-    Counters counters;
-
-    std::vector<std::future<void>> workers;
-    workers.push_back (std::async (std::launch::async, [&]
-                                   { runAudio (processor, stop, counters); }));
-    workers.push_back (std::async (std::launch::async, [&]
-                                   { runEditor (processor, stop, counters); }));
-    workers.push_back (std::async (std::launch::async, [&]
-                                   { runHost (processor, stop, counters, 100u); }));
-    workers.push_back (std::async (std::launch::async, [&]
-                                   { runHost (processor, stop, counters, 200u); }));
-
-    // This thread is the message thread meanwhile: the parameter state's timer runs on it.
     const auto end = Clock::now() + std::chrono::duration<double> (stressSeconds());
 
     while (Clock::now() < end)
@@ -202,6 +208,25 @@ TEST (StateStress, AllThreadsTogetherNeitherRaceNorDeadlock)
             std::_Exit (3);
         }
     }
+}
+
+TEST (StateStress, AllThreadsTogetherNeitherRaceNorDeadlock)
+{
+    QuorvelAudioProcessor processor;
+    std::atomic<bool> stop { false };
+    Counters counters;
+
+    std::vector<std::future<void>> workers;
+    workers.push_back (std::async (std::launch::async, [&]
+                                   { runAudio (processor, stop, counters); }));
+    workers.push_back (std::async (std::launch::async, [&]
+                                   { runEditor (processor, stop, counters); }));
+    workers.push_back (std::async (std::launch::async, [&]
+                                   { runHost (processor, stop, counters, 100u); }));
+    workers.push_back (std::async (std::launch::async, [&]
+                                   { runHost (processor, stop, counters, 200u); }));
+
+    runUntilStopped (workers, stop);
 
     EXPECT_GT (counters.blocks.load(), 0);
     EXPECT_GT (counters.editorOperations.load(), 0);
@@ -214,6 +239,90 @@ TEST (StateStress, AllThreadsTogetherNeitherRaceNorDeadlock)
     EXPECT_EQ (processor.presets.slotUsed.size(), (size_t) PresetManager::numSlots);
     EXPECT_LE (processor.callPhrase.size(), (size_t) QuorvelAudioProcessor::maxPhraseLength);
     EXPECT_LE (processor.responsePhrase.size(), (size_t) QuorvelAudioProcessor::maxPhraseLength);
+}
+
+//==============================================================================
+/** What the window's dice does to the model, without the window (a window lives on the
+    message thread only): the unlocked settings rerolled and a new pair composed, every draw
+    from the instance's own generator, all in one hold of stateLock. */
+void rollDice (QuorvelAudioProcessor& processor)
+{
+    const std::lock_guard<std::recursive_mutex> lock (processor.stateLock);
+    processor.pushUndo();
+
+    auto& random = processor.randomGenerator;
+    auto& config = processor.config;
+    config.styleIndex = random.nextInt (GeneratorEngine::getStyles().size());
+    config.scaleIndex = random.nextInt (GeneratorEngine::getScales().size());
+    config.motifTypeIndex = random.nextInt (GeneratorEngine::getMotifTypes().size());
+    config.responseStrategyIndex = random.nextInt (GeneratorEngine::getResponseStrategies().size());
+    GeneratorEngine::generatePair (config, processor.callPhrase, processor.responsePhrase, processor.drawPairSeed());
+    processor.rebuildPlayPhrases();
+}
+
+/** A window's thread on one instance: NEW PAIR, the dice and queued pairs, over and over. */
+void runNewPairs (QuorvelAudioProcessor& processor, const std::atomic<bool>& stop, Counters& counters, unsigned seed)
+{
+    std::mt19937 rng (seed);
+
+    while (! stop.load())
+    {
+        const auto operation = std::uniform_int_distribution<int> (0, 2) (rng);
+
+        if (operation == 0)
+            processor.generateNewPair();
+        else if (operation == 1)
+            rollDice (processor);
+        else
+            processor.regenQueued = true;
+
+        ++counters.editorOperations;
+    }
+}
+
+TEST (StateStress, TwoInstancesDrawingNewPairsAtOnceDoNotRace)
+{
+    // Instances made on two threads at once: each seeds its own generator while the other does.
+    std::unique_ptr<QuorvelAudioProcessor> first, second;
+    {
+        auto made = std::async (std::launch::async, []
+                                { return std::make_unique<QuorvelAudioProcessor>(); });
+        second = std::make_unique<QuorvelAudioProcessor>();
+        first = made.get();
+    }
+
+    QuorvelAudioProcessor* const instances[] = { first.get(), second.get() };
+    std::array<Counters, 2> counters;
+    std::atomic<bool> stop { false };
+    std::vector<std::future<void>> workers;
+
+    for (size_t i = 0; i < counters.size(); ++i)
+    {
+        auto& processor = *instances[i];
+        auto& count = counters[i];
+        const auto seed = 11u * (unsigned) (i + 1);
+
+        // Faster still than the other test, so that both audio threads land queued pairs often.
+        workers.push_back (std::async (std::launch::async, [&processor, &count, &stop]
+                                       { runAudio (processor, stop, count, 2000.0); }));
+        workers.push_back (std::async (std::launch::async, [&processor, &count, &stop, seed]
+                                       { runNewPairs (processor, stop, count, seed); }));
+    }
+
+    runUntilStopped (workers, stop);
+
+    for (const auto& count : counters)
+    {
+        EXPECT_GT (count.blocks.load(), 0);
+        EXPECT_GT (count.editorOperations.load(), 0);
+    }
+
+    for (auto* processor : instances)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (processor->stateLock);
+        EXPECT_LE (processor->presets.undoStack.size(), (size_t) PresetManager::maxHistory);
+        EXPECT_FALSE (processor->callPhrase.empty());
+    }
 }
 
 } // namespace

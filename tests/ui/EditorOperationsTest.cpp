@@ -2,10 +2,12 @@
 // history, what it writes into the status line, what it changes in the processor, and
 // that the window then shows the processor's state.
 //
-// The shared random generator is copied before each operation, so the draws of the new
-// pair, the dice and the mutation can be replayed here in the order the window makes them.
+// The processor's own random generator, seeded by the fixture, is copied before each
+// operation, so the draws of the new pair, the dice and the mutation can be replayed here in
+// the order the window makes them.
 
 #include "EditorTestFixture.h"
+#include "processor/UndoStepProbe.h"
 
 #include <algorithm>
 #include <functional>
@@ -41,6 +43,17 @@ std::ostream& operator<< (std::ostream& out, const OperationCase& c) { return ou
 
 std::uint32_t replaySeed (juce::Random& replay) { return static_cast<std::uint32_t> (replay.nextInt()); }
 
+/** A pair's seed is never 0, which would hand the draw to the shared generator. */
+std::uint32_t replayPairSeed (juce::Random& replay)
+{
+    auto seed = replaySeed (replay);
+
+    while (seed == 0)
+        seed = replaySeed (replay);
+
+    return seed;
+}
+
 /** Picks an item of a box the way the user does: the selection, then its change handler. */
 void pick (juce::ComboBox& box, int itemId)
 {
@@ -75,7 +88,7 @@ public:
     /** The expected dice result from the state before it, with the same draws. */
     StateSnapshot expectedDice (StateSnapshot state) const
     {
-        auto replay = sharedRandomBefore;
+        auto replay = generatorBefore;
         auto& c = state.config;
 
         if (! state.lockStyle)
@@ -95,7 +108,7 @@ public:
         }
         else
         {
-            GeneratorEngine::generatePair (c, state.callPhrase, state.responsePhrase, replaySeed (replay));
+            GeneratorEngine::generatePair (c, state.callPhrase, state.responsePhrase, replayPairSeed (replay));
         }
 
         return state;
@@ -104,7 +117,7 @@ public:
     /** Which phrases a target mutates, and with which text; "linked" rebuilds the response. */
     StateSnapshot expectedMutation (StateSnapshot state, const juce::String& target) const
     {
-        auto replay = sharedRandomBefore;
+        auto replay = generatorBefore;
         Rng rng (replaySeed (replay));
         const auto& c = state.config;
         auto& callPhrase = state.callPhrase;
@@ -151,8 +164,8 @@ public:
         EXPECT_EQ (actual.responsePhrase, expected.responsePhrase);
     }
 
-    /** The shared random generator as it stood just before the operation. */
-    juce::Random sharedRandomBefore;
+    /** The processor's random generator as it stood just before the operation. */
+    juce::Random generatorBefore;
 };
 
 namespace
@@ -222,11 +235,11 @@ const std::vector<OperationCase>& operationCases()
         EXPECT_EQ (t.config(), before.config);
     };
 
-    const auto newPairFromSharedSeed = [] (T& t, const StateSnapshot& before)
+    const auto newPairFromOwnGenerator = [] (T& t, const StateSnapshot& before)
     {
-        auto replay = t.sharedRandomBefore;
+        auto replay = t.generatorBefore;
         StateSnapshot expected = before;
-        GeneratorEngine::generatePair (before.config, expected.callPhrase, expected.responsePhrase, replaySeed (replay));
+        GeneratorEngine::generatePair (before.config, expected.callPhrase, expected.responsePhrase, replayPairSeed (replay));
         T::expectSamePhrases (t.processor->captureSnapshot(), expected);
         EXPECT_NE (t.call(), before.callPhrase);
         EXPECT_EQ (t.ui->newPairButton().getButtonText(), "NEW PAIR");
@@ -235,13 +248,13 @@ const std::vector<OperationCase>& operationCases()
     static const std::vector<OperationCase> cases {
         { "NewPairNow", nullptr, [] (T& t)
           { t.ui->newPairButton().onClick(); },
-          1, Redo::cleared, "Generated new Quorvel pair", newPairFromSharedSeed },
+          1, Redo::cleared, "Generated new Quorvel pair", newPairFromOwnGenerator },
 
         { "NewPairNextPhraseWhileStopped", [] (T& t)
           { t.ui->timingButton().onClick(); },
           [] (T& t)
           { t.ui->newPairButton().onClick(); },
-          1, Redo::cleared, "Generated new Quorvel pair", newPairFromSharedSeed },
+          1, Redo::cleared, "Generated new Quorvel pair", newPairFromOwnGenerator },
 
         { "NewPairNextPhraseWhilePlaying",
           [] (T& t)
@@ -631,7 +644,11 @@ TEST_P (EditorOperations, ChangesHistoryStatusAndModelAsSpecified)
     const auto undoBefore = (int) undoDepth();
     const auto redoBefore = (int) redoDepth();
 
-    sharedRandomBefore = juce::Random::getSystemRandom();
+    {
+        const std::scoped_lock lock (processor->stateLock);
+        generatorBefore = processor->randomGenerator;
+    }
+
     c.act (*this);
 
     EXPECT_EQ ((int) undoDepth() - undoBefore, c.undoChange);
@@ -763,6 +780,56 @@ TEST_F (EditorWindowTest, NewPairWhileQueuedStaysQueuedAndTimingDoesNotCancelIt)
     EXPECT_EQ (ui->newPairButton().getButtonText(), "QUEUED");
     EXPECT_TRUE (processor->regenQueued.load());
     EXPECT_EQ (undoDepth(), 0u);
+}
+
+TEST_F (EditorWindowTest, EveryOperationRecordsItsUndoStepInTheHoldOfStateLockThatMakesTheChange)
+{
+    // A queued pair or a restore landing between an operation's undo step and its change would
+    // leave the same state twice in the history and lose the landed one from it.
+    struct Row
+    {
+        const char* name;
+        std::function<void (EditorWindowTest&)> act;
+    };
+
+    const Row rows[] = {
+        { "NEW PAIR", [] (EditorWindowTest& t)
+          { t.ui->newPairButton().onClick(); } },
+        { "DICE", [] (EditorWindowTest& t)
+          { t.ui->diceButton().onClick(); } },
+        { "DICE with the rhythm lock", [] (EditorWindowTest& t)
+          {
+              t.processor->lockRhythm = true;
+              t.ui->diceButton().onClick();
+          } },
+        { "MUTATE", [] (EditorWindowTest& t)
+          { t.ui->mutateButton().onClick(); } },
+        { "MUTATE the whole phrase", [] (EditorWindowTest& t)
+          {
+              pick (t.ui->mutationTargetBox(), GeneratorEngine::getMutationTargets().indexOf ("Whole phrase") + 1);
+              t.ui->mutateButton().onClick();
+          } },
+        { "step count", [] (EditorWindowTest& t)
+          { pick (t.ui->stepsBox(), 2); } },
+        { "key", [] (EditorWindowTest& t)
+          { pick (t.ui->keyBox(), 1); } },
+        { "slot load", [] (EditorWindowTest& t)
+          {
+              t.ui->slot (1).onSave (1);
+              t.ui->slot (1).onLoad (1);
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        test::UndoStepProbe probe (*processor);
+
+        row.act (*this);
+
+        EXPECT_EQ (probe.steps, 1);
+        EXPECT_EQ (probe.stepsLeftOpen, 0) << "another thread could change the model between the undo step and its change";
+    }
 }
 
 } // namespace QV::UiTest

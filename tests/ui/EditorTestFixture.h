@@ -42,6 +42,10 @@ public:
     void SetUp() override
     {
         processor = std::make_unique<QuorvelAudioProcessor>();
+
+        // New pairs, the dice and the mutation draw from the instance's generator: seeded, so
+        // that every run composes the same phrases.
+        processor->randomGenerator.setSeed (generatorSeed);
         processor->setPlayHead (&playHead);
         processor->prepareToPlay (44100.0, blockSize);
         openWindow();
@@ -90,6 +94,7 @@ public:
     }
 
     static constexpr int blockSize = 512;
+    static constexpr juce::int64 generatorSeed = 31415926;
 
     FakePlayHead playHead;
     std::unique_ptr<QuorvelAudioProcessor> processor;
