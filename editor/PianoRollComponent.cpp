@@ -101,12 +101,18 @@ void PianoRollComponent::setPhrases (const std::vector<Step>& call, const std::v
 {
     config = settings;
 
-    // The copies being edited stay until the gesture ends.
+    // The copies being edited stay until the gesture ends; what arrives meanwhile is shown then.
     if (dragMode == DragMode::noteMove || dragMode == DragMode::gateResize)
+    {
+        pendingCallPhrase = call;
+        pendingResponsePhrase = response;
         return;
+    }
 
     callPhrase = call;
     responsePhrase = response;
+    pendingCallPhrase.reset();
+    pendingResponsePhrase.reset();
     updatePitchRange();
     repaint();
 }
@@ -307,15 +313,38 @@ void PianoRollComponent::endGesture()
 {
     stopAudition();
 
-    const auto wasMove = dragMode == DragMode::noteMove;
+    auto refit = dragMode == DragMode::noteMove;
 
     dragMode = DragMode::idle;
     dragStepIndex = -1;
     dragOriginIndex = -1;
     dragOriginal.clear();
 
-    if (wasMove)
+    // Phrases handed in during the gesture are newer than the copies it left, lane by lane.
+    const auto takePending = [&refit] (std::optional<std::vector<Step>>& pending, std::vector<Step>& phrase)
+    {
+        if (! pending.has_value())
+            return;
+
+        phrase = std::move (*pending);
+        pending.reset();
+        refit = true;
+    };
+
+    takePending (pendingCallPhrase, callPhrase);
+    takePending (pendingResponsePhrase, responsePhrase);
+
+    if (refit)
         updatePitchRange();
+}
+
+void PianoRollComponent::reportEdit (const std::vector<Step>& phrase, bool isCall)
+{
+    // The owner stores this copy now, so a phrase of this lane handed in earlier is stale.
+    (isCall ? pendingCallPhrase : pendingResponsePhrase).reset();
+
+    if (onPhraseEdited)
+        onPhraseEdited (phrase, isCall);
 }
 
 void PianoRollComponent::timerCallback()
@@ -509,8 +538,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
             if (moved.midiNote != auditionNote)
                 startAudition (moved.midiNote);
 
-            if (onPhraseEdited)
-                onPhraseEdited (phrase, dragIsCall);
+            reportEdit (phrase, dragIsCall);
 
             repaint();
             return;
@@ -528,8 +556,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
             auto& step = phrase[(size_t) dragStepIndex];
             step.gate = juce::jlimit (0.15f, 2.5f, dragStartGate + dx / cw);
 
-            if (onPhraseEdited)
-                onPhraseEdited (phrase, dragIsCall);
+            reportEdit (phrase, dragIsCall);
 
             repaint();
             return;

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace QV
@@ -38,7 +39,12 @@ public:
     /** Shows the given lanes, refits the pitch range and always reports the lane. */
     void setViewLane (ViewLane lane);
 
-    /** Takes the settings at once; the phrases only when no note is being moved or resized. */
+    /** Takes the settings at once, and the phrases when no note is being moved or resized.
+
+        During a move or a gate drag the roll keeps editing its own copies, and the newest
+        phrases handed in wait for the release. A lane that the gesture edited after they
+        arrived keeps the gesture's copy there: the owner already holds it.
+    */
     void setPhrases (const std::vector<Step>& call, const std::vector<Step>& response,
                      const GeneratorConfig& settings);
 
@@ -101,6 +107,7 @@ private:
     void startAudition (int note);
     void stopAudition();
     void endGesture();
+    void reportEdit (const std::vector<Step>& phrase, bool isCall);
 
     ViewLane viewLane = ViewLane::callLane;
     std::vector<Step> callPhrase;
@@ -124,6 +131,10 @@ private:
     int dragOriginIndex = -1;
     float dragStartGate = 0.82f;
     std::vector<Step> dragOriginal;
+
+    // The newest phrases handed in during a move or a gate drag, one per lane, applied at its end.
+    std::optional<std::vector<Step>> pendingCallPhrase;
+    std::optional<std::vector<Step>> pendingResponsePhrase;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
 };

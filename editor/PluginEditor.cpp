@@ -299,9 +299,14 @@ void QuorvelAudioProcessorEditor::setUpViewButtons()
         view.button.setTooltip (view.tooltip);
         addAndMakeVisible (view.button);
 
+        // The radio group also clicks the button it switches off; only the one switched on counts.
         const auto mode = view.mode;
-        view.button.onClick = [this, mode]
-        { setViewMode (mode); };
+        auto* button = &view.button;
+        view.button.onClick = [this, mode, button]
+        {
+            if (button->getToggleState())
+                setViewMode (mode);
+        };
     }
 
     stepsViewButton.setToggleState (true, juce::dontSendNotification);
@@ -327,8 +332,12 @@ void QuorvelAudioProcessorEditor::setUpViewButtons()
         addChildComponent (split.button);
 
         const auto mode = split.mode;
-        split.button.onClick = [this, mode]
-        { setSplitLaneMode (mode); };
+        auto* button = &split.button;
+        split.button.onClick = [this, mode, button]
+        {
+            if (button->getToggleState())
+                setSplitLaneMode (mode);
+        };
     }
 
     splitBothButton.setToggleState (true, juce::dontSendNotification);

@@ -15,9 +15,21 @@ constexpr int gridLeft = 6;
 constexpr int gridTop = 38;
 constexpr float cellGap = 3.0f;
 
-// Degrees set with the mouse stay inside the first octave of a twelve-note scale.
+// Degrees set with the mouse stay inside the first octave of a twelve-note scale, or where
+// the step already was when it lay outside it.
 constexpr int lowestMouseDegree = 0;
 constexpr int highestMouseDegree = 11;
+
+/** A degree asked for by the mouse, limited to the mouse's range widened to take in the
+    step's degree before the gesture: a step transposed beyond that range stays where it is
+    until the gesture moves it back towards it, and never jumps the other way.
+*/
+int mouseDegree (juce::int64 wanted, int before) noexcept
+{
+    const auto lowest = (juce::int64) juce::jmin (lowestMouseDegree, before);
+    const auto highest = (juce::int64) juce::jmax (highestMouseDegree, before);
+    return (int) juce::jlimit (lowest, highest, wanted);
+}
 
 // One degree per this many pixels of vertical drag.
 constexpr float pixelsPerDegree = 10.0f;
@@ -257,8 +269,8 @@ void StepGridComponent::mouseDrag (const juce::MouseEvent& e)
     if (! step.active)
         return;
 
-    const auto degrees = (int) ((dragStartY - (float) e.y) / pixelsPerDegree);
-    const auto newDegree = juce::jlimit (lowestMouseDegree, highestMouseDegree, dragStartDegree + degrees);
+    const auto degrees = (juce::int64) ((dragStartY - (float) e.y) / pixelsPerDegree);
+    const auto newDegree = mouseDegree ((juce::int64) dragStartDegree + degrees, dragStartDegree);
 
     if (newDegree != step.degree)
     {
@@ -315,7 +327,7 @@ void StepGridComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::M
     if (! step.active)
         return;
 
-    step.degree = juce::jlimit (lowestMouseDegree, highestMouseDegree, step.degree + (wheel.deltaY > 0.0f ? 1 : -1));
+    step.degree = mouseDegree ((juce::int64) step.degree + (wheel.deltaY > 0.0f ? 1 : -1), step.degree);
     recomputeMidiNote (step);
     reportEdit();
 }

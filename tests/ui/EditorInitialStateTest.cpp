@@ -319,12 +319,39 @@ TEST_F (EditorWindowTest, ProcessorOpensThisWindow)
     closeWindow();
     ASSERT_TRUE (processor->hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditorIfNeeded());
-    auto* window = dynamic_cast<QuorvelAudioProcessorEditor*> (created.get());
+    // Closed as a plug-in wrapper closes it: the processor lets go of the window, then it goes.
+    struct CloseAsWrapper
+    {
+        juce::AudioProcessor* owner;
 
-    ASSERT_NE (window, nullptr);
-    EXPECT_EQ (window->getWidth(), 1080);
-    EXPECT_EQ (EditorTestAccess (*window).newPairButton().getButtonText(), "NEW PAIR");
+        void operator() (juce::AudioProcessorEditor* window) const
+        {
+            owner->editorBeingDeleted (window);
+            std::default_delete<juce::AudioProcessorEditor>() (window);
+        }
+    };
+
+    // A host opens and closes the window more than once in one processor's life.
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor, CloseAsWrapper> created (processor->createEditorIfNeeded(),
+                                                                             CloseAsWrapper { processor.get() });
+        auto* window = dynamic_cast<QuorvelAudioProcessorEditor*> (created.get());
+
+        ASSERT_NE (window, nullptr) << "opening " << opening;
+        EXPECT_EQ (processor->getActiveEditor(), window) << "opening " << opening;
+        EXPECT_EQ (window->getWidth(), 1080) << "opening " << opening;
+        EXPECT_EQ (EditorTestAccess (*window).newPairButton().getButtonText(), "NEW PAIR") << "opening " << opening;
+
+        // The framework checks at the window's destruction that its processor no longer
+        // counts it as open; a failed check is only logged, so the log is read here.
+        testing::internal::CaptureStderr();
+        created.reset();
+        const juce::String log (testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ (processor->getActiveEditor(), nullptr) << "opening " << opening;
+        EXPECT_FALSE (log.contains ("JUCE Assertion failure")) << "opening " << opening << ": " << log;
+    }
 }
 
 } // namespace QV::UiTest

@@ -35,6 +35,12 @@ constexpr auto responseLane = SplitMode::responseLane;
 
 using R = juce::Rectangle<int>;
 
+/** A real click: the button toggles through its radio group, which runs the handlers. */
+void click (juce::Button& button)
+{
+    MouseDriver (button).click (button.getLocalBounds().toFloat().getCentre());
+}
+
 const LayoutCase layoutCases[] = {
     // The opening size.
     { 1080, 720, steps, both, "titleLabel", R (10, 8, 150, 36) },
@@ -279,29 +285,144 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (EditorWindowTest, ViewAndSplitButtonsSwitchThroughTheirClickHandlers)
 {
-    ui->splitViewButton().onClick();
+    click (ui->splitViewButton());
     EXPECT_EQ (ui->viewMode(), ViewMode::split);
     EXPECT_EQ (ui->pianoRoll().getViewLane(), Lane::bothLanes);
 
-    ui->splitResponseButton().onClick();
+    click (ui->splitResponseButton());
     EXPECT_EQ (ui->splitLaneMode(), SplitMode::responseLane);
     EXPECT_FALSE (ui->callGrid().isVisible());
     EXPECT_EQ (ui->pianoRoll().getViewLane(), Lane::responseLane);
 
     // The current mode's button only lays the window out again.
     const auto before = ui->responseGrid().getBounds();
-    ui->splitViewButton().onClick();
+    click (ui->splitViewButton());
     EXPECT_EQ (ui->splitLaneMode(), SplitMode::responseLane);
     EXPECT_EQ (ui->responseGrid().getBounds(), before);
     EXPECT_FALSE (ui->callGrid().isVisible());
 
-    ui->stepsViewButton().onClick();
+    click (ui->stepsViewButton());
     EXPECT_EQ (ui->viewMode(), ViewMode::stepGrid);
     EXPECT_TRUE (ui->callGrid().isVisible());
     EXPECT_FALSE (ui->pianoRoll().isVisible());
 
-    ui->pianoRollViewButton().onClick();
+    click (ui->pianoRollViewButton());
     EXPECT_EQ (ui->viewMode(), ViewMode::pianoRoll);
+}
+
+/** Every layout pass of the window, with the view and the lane it was made for. The status
+    line is placed by every pass: moved aside after each one, the next pass moves it back.
+*/
+class LayoutPassRecorder : private juce::ComponentListener
+{
+public:
+    explicit LayoutPassRecorder (EditorTestAccess& access) : ui (access)
+    {
+        ui.statusLabel().addComponentListener (this);
+        clear();
+    }
+
+    ~LayoutPassRecorder() override { ui.statusLabel().removeComponentListener (this); }
+
+    void clear()
+    {
+        passes.clear();
+        ui.statusLabel().setBounds ({});
+    }
+
+    std::vector<std::pair<ViewMode, SplitMode>> passes;
+
+private:
+    void componentMovedOrResized (juce::Component& label, bool, bool) override
+    {
+        if (label.getBounds().isEmpty())
+            return;
+
+        passes.emplace_back (ui.viewMode(), ui.splitLaneMode());
+        label.setBounds ({});
+    }
+
+    EditorTestAccess& ui;
+};
+
+TEST_F (EditorWindowTest, EachRealClickOnAViewOrLaneButtonSwitchesOnlyToItsOwnMode)
+{
+    struct Case
+    {
+        ViewMode startView;
+        SplitMode startLane;
+        const char* button;
+        ViewMode expectedView;
+        SplitMode expectedLane;
+    };
+
+    // The radio groups also click the button they switch off; that click must switch nothing.
+    const Case cases[] = {
+        { steps, responseLane, "stepsViewButton", steps, responseLane },
+        { steps, responseLane, "pianoRollViewButton", roll, responseLane },
+        { steps, responseLane, "splitViewButton", split, responseLane },
+        { roll, responseLane, "stepsViewButton", steps, responseLane },
+        { roll, responseLane, "pianoRollViewButton", roll, responseLane },
+        { roll, responseLane, "splitViewButton", split, responseLane },
+        { split, responseLane, "stepsViewButton", steps, responseLane },
+        { split, responseLane, "pianoRollViewButton", roll, responseLane },
+        { split, responseLane, "splitViewButton", split, responseLane },
+        { split, both, "splitCallButton", split, callLane },
+        { split, both, "splitResponseButton", split, responseLane },
+        { split, both, "splitBothButton", split, both },
+        { split, callLane, "splitCallButton", split, callLane },
+        { split, callLane, "splitResponseButton", split, responseLane },
+        { split, callLane, "splitBothButton", split, both },
+        { split, responseLane, "splitCallButton", split, callLane },
+        { split, responseLane, "splitResponseButton", split, responseLane },
+        { split, responseLane, "splitBothButton", split, both },
+    };
+
+    // The lanes the piano roll is given, as it reports them to the window.
+    std::vector<Lane> lanes;
+    auto editorHandler = ui->pianoRoll().onLaneChanged;
+    ui->pianoRoll().onLaneChanged = [&] (Lane lane)
+    {
+        lanes.push_back (lane);
+        editorHandler (lane);
+    };
+
+    LayoutPassRecorder layout (*ui);
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.button) + " from view " + juce::String ((int) c.startView)
+                          + ", lane " + juce::String ((int) c.startLane);
+        editor->setSplitLaneMode (c.startLane);
+        editor->setViewMode (c.startView);
+        lanes.clear();
+        layout.clear();
+
+        click (dynamic_cast<juce::Button&> (ui->byName (c.button)));
+
+        EXPECT_EQ (ui->viewMode(), c.expectedView) << name;
+        EXPECT_EQ (ui->splitLaneMode(), c.expectedLane) << name;
+
+        // One switch: every layout pass is for the mode clicked, and the piano roll is told
+        // the lane only when the split view shows it.
+        EXPECT_FALSE (layout.passes.empty()) << name;
+
+        for (const auto& pass : layout.passes)
+            EXPECT_EQ (pass, std::make_pair (c.expectedView, c.expectedLane)) << name;
+
+        const auto expectedLanes = c.expectedView == split ? std::vector<Lane> { (Lane) (int) c.expectedLane }
+                                                           : std::vector<Lane> {};
+        EXPECT_EQ (lanes, expectedLanes) << name;
+
+        EXPECT_EQ (ui->stepsViewButton().getToggleState(), c.expectedView == steps) << name;
+        EXPECT_EQ (ui->pianoRollViewButton().getToggleState(), c.expectedView == roll) << name;
+        EXPECT_EQ (ui->splitViewButton().getToggleState(), c.expectedView == split) << name;
+        EXPECT_EQ (ui->splitCallButton().getToggleState(), c.expectedLane == callLane) << name;
+        EXPECT_EQ (ui->splitResponseButton().getToggleState(), c.expectedLane == responseLane) << name;
+        EXPECT_EQ (ui->splitBothButton().getToggleState(), c.expectedLane == both) << name;
+    }
+
+    ui->pianoRoll().onLaneChanged = editorHandler;
 }
 
 TEST_F (EditorWindowTest, HiddenGridKeepsItsFormerBounds)
@@ -349,7 +470,7 @@ TEST_F (EditorWindowTest, PianoRollLaneOutsideTheSplitViewDoesNotCarryOver)
     EXPECT_EQ (ui->splitLaneMode(), SplitMode::bothLanes);
     EXPECT_EQ (ui->pianoRoll().getViewLane(), Lane::responseLane);
 
-    ui->splitViewButton().onClick();
+    click (ui->splitViewButton());
     EXPECT_EQ (ui->pianoRoll().getViewLane(), Lane::bothLanes);
     EXPECT_TRUE (ui->callGrid().isVisible());
 }

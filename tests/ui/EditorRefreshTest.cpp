@@ -4,6 +4,7 @@
 
 #include "EditorTestFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -332,6 +333,130 @@ TEST_F (EditorWindowTest, RefreshesNeverHoldTheLockWhileSettingControls)
     EXPECT_EQ (probe.calls, 8);
     EXPECT_EQ (probe.heldDuringCall.load(), 0);
 }
+
+//==============================================================================
+// Phrases that reach the processor from elsewhere while a note of the piano roll is held.
+enum class Landing
+{
+    queuedPair, // the audio thread carries out a queued new pair at the phrase boundary
+    hostRestore // the host restores a project state
+};
+
+class PhrasesLandingDuringAGesture : public EditorWindowTest,
+                                     public testing::WithParamInterface<Landing>
+{
+public:
+    /** A point in the piano roll's both-lanes view: a column counted across both lanes, a row's middle. */
+    juce::Point<float> rollPoint (int column, int pitch)
+    {
+        auto& roll = ui->pianoRoll();
+        const auto columns = (float) (roll.getCallPhrase().size() + roll.getResponsePhrase().size());
+        const auto columnWidth = (float) (roll.getWidth() - 62) / columns;
+        const auto rowHeight = (float) (roll.getHeight() - 40) / (float) (roll.getHighNote() - roll.getLowNote() + 1);
+        return { std::floor (58.0f + (float) column * columnWidth + 3.0f),
+                 std::floor (36.0f + ((float) (roll.getHighNote() - pitch) + 0.5f) * rowHeight) };
+    }
+};
+
+TEST_P (PhrasesLandingDuringAGesture, SurviveThePianoRollGestureAndItsNextEdit)
+{
+    // A call whose only note, E4 (64) on step 2, is long enough to be grabbed for a move.
+    auto oldCall = markerPhrase (16);
+    oldCall[0].active = false;
+    oldCall[2] = { true, 3, 64, 1.0f, false, false, false, 0 };
+    processor->setCallPhrase (oldCall);
+    const auto oldResponse = processor->getResponsePhrase();
+
+    // What the host will restore: phrases no operation of the processor makes.
+    juce::MemoryBlock saved;
+    {
+        QuorvelAudioProcessor other;
+        auto restoredResponse = markerPhrase (16);
+        restoredResponse[5] = restoredResponse[0];
+        restoredResponse[9] = { true, 4, 67, 0.5f, false, false, false, 0 };
+        other.setCallPhrase (markerPhrase (16));
+        other.setResponsePhrase (restoredResponse);
+        other.getStateInformation (saved);
+    }
+
+    editor->setViewMode (ViewMode::split); // both lanes, the piano roll below the grids
+    ui->timerCallback();
+    ASSERT_EQ (ui->pianoRoll().getCallPhrase(), oldCall);
+    ASSERT_EQ (ui->pianoRoll().getViewLane(), PianoRollComponent::ViewLane::bothLanes);
+
+    if (GetParam() == Landing::queuedPair)
+    {
+        ui->timingButton().onClick();
+        runBlock (true, 1.0); // global step 4
+        ui->newPairButton().onClick();
+        ASSERT_EQ (ui->newPairButton().getButtonText(), "QUEUED");
+    }
+
+    // Hold the call note; the new phrases land and the poll shows them.
+    MouseDriver mouse (ui->pianoRoll());
+    mouse.down (rollPoint (2, 64));
+
+    if (GetParam() == Landing::queuedPair)
+        runBlock (true, 8.0); // the loop comes round to global step 0
+    else
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The queued pair comes from a random seed: what follows holds for every pair it can be.
+    const auto landedResponse = processor->getResponsePhrase();
+
+    if (GetParam() == Landing::hostRestore)
+    {
+        ASSERT_NE (landedResponse, oldResponse);
+    }
+
+    ui->timerCallback();
+
+    // Drag the held note a row down and let go: the edit is stored over the landed call.
+    mouse.drag (rollPoint (2, 63));
+    mouse.up (rollPoint (2, 63));
+
+    const auto editedCall = processor->getCallPhrase();
+    EXPECT_EQ (ui->pianoRoll().getCallPhrase(), editedCall);
+    EXPECT_TRUE (editedCall[2].active);
+    EXPECT_EQ (ui->pianoRoll().getResponsePhrase(), landedResponse);
+
+    // The next edit in the roll: a right click accents a note of the landed response (every
+    // response the builder makes from the default settings has one).
+    const auto accented = std::find_if (landedResponse.begin(), landedResponse.end(),
+                                        [] (const Step& s)
+                                        { return s.active; });
+    ASSERT_NE (accented, landedResponse.end());
+    const auto index = (int) std::distance (landedResponse.begin(), accented);
+    const auto callLength = (int) ui->pianoRoll().getCallPhrase().size();
+    mouse.click (rollPoint (callLength + index, GeneratorEngine::playedNote (*accented)), modifiers (MouseButton::right));
+
+    auto expectedResponse = landedResponse;
+    expectedResponse[(size_t) index].accent = ! expectedResponse[(size_t) index].accent;
+    EXPECT_EQ (processor->getResponsePhrase(), expectedResponse);
+    EXPECT_EQ (processor->getCallPhrase(), editedCall);
+
+    // The history: the queued pair recorded the phrases it replaced; a restore and the roll's
+    // edits record nothing.
+    const std::scoped_lock lock (processor->stateLock);
+    const auto& history = processor->presets.undoStack;
+    EXPECT_TRUE (processor->presets.redoStack.empty());
+
+    if (GetParam() == Landing::queuedPair)
+    {
+        ASSERT_EQ (history.size(), 1u);
+        EXPECT_EQ (history.back().callPhrase, oldCall);
+        EXPECT_EQ (history.back().responsePhrase, oldResponse);
+    }
+    else
+    {
+        EXPECT_TRUE (history.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothLandings, PhrasesLandingDuringAGesture,
+                          testing::Values (Landing::queuedPair, Landing::hostRestore),
+                          [] (const testing::TestParamInfo<Landing>& info)
+                          { return info.param == Landing::queuedPair ? std::string ("QueuedPair") : std::string ("HostRestore"); });
 
 //==============================================================================
 TEST_F (EditorWindowTest, ClosingTheWindowReleasesAHeldAudition)

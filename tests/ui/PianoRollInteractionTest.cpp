@@ -435,6 +435,146 @@ TEST_F (PianoRollTest, PhrasesHandedInDuringAMoveWaitForTheRelease)
     EXPECT_EQ (roll.getCallPhrase(), outside);
 }
 
+TEST_F (PianoRollTest, PhrasesHandedInDuringAGestureAreShownAtItsEndUnlessItEditedTheirLaneLater)
+{
+    enum class Edit
+    {
+        none,
+        beforeHandIn,
+        afterHandIn
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool gateDrag;
+        bool onResponse;
+        Edit edit;
+    };
+
+    const Case cases[] = {
+        { "move without an edit", false, false, Edit::none },
+        { "move edited before the hand-in", false, false, Edit::beforeHandIn },
+        { "move edited after the hand-in", false, false, Edit::afterHandIn },
+        { "gate drag edited after the hand-in", true, false, Edit::afterHandIn },
+        { "response move edited after the hand-in", false, true, Edit::afterHandIn },
+    };
+
+    // Both lanes side by side: call steps in columns 0..3, response steps in 4..7.
+    const auto call = phraseWithNotes ({ { 1, note (60) } }, 4);
+    const auto response = phraseWithNotes ({ { 2, note (63) } }, 4);
+    const auto outsideCall = phraseWithNotes ({ { 0, note (65) } }, 4);
+    const auto outsideResponse = phraseWithNotes ({ { 3, note (67) } }, 4);
+
+    for (const auto& c : cases)
+    {
+        show (call, response, ViewLane::bothLanes);
+
+        const auto column = c.onResponse ? 6 : 1;
+        const auto pitch = c.onResponse ? 63 : 60;
+        // The gate drag grabs the note's right end (60 x 0.82 - 2 from the column's left).
+        const auto press = at (column, pitch, c.gateDrag ? 47.0f : 10.0f, 8);
+        const auto editPoint = c.gateDrag ? press + juce::Point<float> (12.0f, 0.0f)
+                                          : at (column, pitch + 3, 10.0f, 8);
+
+        mouse.down (press);
+
+        if (c.edit == Edit::beforeHandIn)
+            mouse.drag (editPoint);
+
+        roll.setPhrases (outsideCall, outsideResponse, keyOfC());
+        EXPECT_NE (roll.getCallPhrase(), outsideCall) << c.name << ": the gesture keeps its copies";
+
+        if (c.edit == Edit::afterHandIn)
+            mouse.drag (editPoint);
+
+        mouse.up (editPoint);
+
+        ASSERT_EQ (edits.size(), c.edit == Edit::none ? 0u : 1u) << c.name;
+        const auto keptOwn = c.edit == Edit::afterHandIn;
+        const auto& ownLane = c.onResponse ? roll.getResponsePhrase() : roll.getCallPhrase();
+        const auto& otherLane = c.onResponse ? roll.getCallPhrase() : roll.getResponsePhrase();
+
+        EXPECT_EQ (ownLane, keptOwn ? edits.back().phrase : (c.onResponse ? outsideResponse : outsideCall)) << c.name;
+        EXPECT_EQ (otherLane, c.onResponse ? outsideCall : outsideResponse) << c.name;
+
+        if (keptOwn)
+        {
+            EXPECT_EQ (edits.back().isCall, ! c.onResponse) << c.name;
+        }
+    }
+}
+
+TEST_F (PianoRollTest, MouseNeverMovesATransposedNoteAgainstTheGesture)
+{
+    enum class Gesture
+    {
+        press,
+        nudge,
+        twoRowsUp,
+        oneRowDown
+    };
+
+    struct Case
+    {
+        const char* name;
+        int degree;
+        Gesture gesture;
+        int expectedNote;
+    };
+
+    // The default A minor pentatonic from 57: degree 2 after "+8ve" twice is 12 (86), after
+    // "-8ve" twice -8 (38). A row between two scale notes lands on the lower one, so one row
+    // up from a note is that note again and one row down the next note below.
+    const Case cases[] = {
+        { "above: press", 12, Gesture::press, 86 },
+        { "above: press with a sideways nudge", 12, Gesture::nudge, 86 },
+        { "above: two rows up", 12, Gesture::twoRowsUp, 88 },
+        { "above: one row down", 12, Gesture::oneRowDown, 84 },
+        { "below: press", -8, Gesture::press, 38 },
+        { "below: press with a sideways nudge", -8, Gesture::nudge, 38 },
+        { "below: two rows up", -8, Gesture::twoRowsUp, 40 },
+        { "below: one row down", -8, Gesture::oneRowDown, 36 },
+    };
+
+    const GeneratorConfig defaults;
+
+    for (const auto& c : cases)
+    {
+        std::vector<Step> phrase (16);
+        phrase[4].active = true;
+        phrase[4].degree = c.degree;
+        phrase[4].midiNote = GeneratorEngine::degreeToMidi (c.degree, defaults);
+        const auto original = phrase;
+        const auto start = phrase[4].midiNote;
+
+        roll.setViewLane (ViewLane::callLane);
+        roll.setPhrases (phrase, {}, defaults);
+        edits.clear();
+
+        const auto from = at (4, start);
+        const auto to = c.gesture == Gesture::twoRowsUp    ? at (4, start + 2)
+                        : c.gesture == Gesture::oneRowDown ? at (4, start - 1)
+                        : c.gesture == Gesture::nudge      ? from + juce::Point<float> (2.0f, 0.0f)
+                                                           : from;
+        mouse.down (from);
+
+        if (c.gesture != Gesture::press)
+            mouse.drag (to);
+
+        mouse.up (to);
+
+        const auto& step = callStep (4);
+        EXPECT_EQ (GeneratorEngine::playedNote (step), c.expectedNote) << c.name;
+        EXPECT_EQ (step.degree, GeneratorEngine::midiToDegree (c.expectedNote, defaults)) << c.name;
+
+        if (c.gesture == Gesture::press || c.gesture == Gesture::nudge)
+        {
+            EXPECT_EQ (roll.getCallPhrase(), original) << c.name;
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (PianoRollTest, GateDragFollowsTheHorizontalDistanceInColumns)
 {

@@ -151,7 +151,7 @@ TEST_F (StepGridTest, VerticalDragChangesTheDegreeByOnePerTenPixels)
         { 3, -10.0f, 4, 67, 1 },
         { 3, -300.0f, 11, 84, 1 },
         { 3, 300.0f, 0, noteOfDegree0, 1 },
-        { 14, 0.0f, 11, 84, 1 }, // the first drag event clamps a high degree into 0..11
+        { 14, 0.0f, 14, 91, 0 }, // a degree above the mouse's range stays where it is
     };
 
     for (const auto& c : cases)
@@ -362,7 +362,7 @@ TEST_F (StepGridTest, WheelMovesOneDegreePerEventAndAFlatDeltaLowers)
         { 0, 0.0f, 0 },
         { 0, -1.0f, 0 },
         { 11, 1.0f, 11 },
-        { 14, 1.0f, 11 },
+        { 14, 1.0f, 14 },
     };
 
     for (const auto& c : cases)
@@ -373,6 +373,90 @@ TEST_F (StepGridTest, WheelMovesOneDegreePerEventAndAFlatDeltaLowers)
         EXPECT_EQ (stepAt (9).degree, c.expectedDegree) << "start " << c.startDegree << ", delta " << c.deltaY;
         EXPECT_EQ (stepAt (9).midiNote, GeneratorEngine::degreeToMidi (c.expectedDegree, {}));
         EXPECT_EQ (edits(), 1);
+    }
+}
+
+TEST_F (StepGridTest, MouseNeverMovesATransposedStepAgainstTheGesture)
+{
+    enum class Gesture
+    {
+        press,
+        nudge,
+        dragUp,
+        dragDown,
+        wheelUp,
+        wheelDown
+    };
+
+    struct Case
+    {
+        const char* name;
+        int startDegree;
+        Gesture gesture;
+        int expectedDegree;
+        int expectedEdits;
+    };
+
+    constexpr auto top = std::numeric_limits<int>::max();
+    constexpr auto bottom = std::numeric_limits<int>::min();
+
+    // Degree 2 (62) after "+8ve" twice is 12 (86), after "-8ve" twice -8 (38): both outside
+    // the mouse's 0..11. A gesture moves such a step only towards that range, a press alone
+    // not at all; the wheel reports every event, as it does inside the range.
+    const Case cases[] = {
+        { "above: press", 12, Gesture::press, 12, 0 },
+        { "above: press with a sideways nudge", 12, Gesture::nudge, 12, 0 },
+        { "above: drag up", 12, Gesture::dragUp, 12, 0 },
+        { "above: drag down", 12, Gesture::dragDown, 10, 1 },
+        { "above: wheel up", 12, Gesture::wheelUp, 12, 1 },
+        { "above: wheel down", 12, Gesture::wheelDown, 11, 1 },
+        { "below: press", -8, Gesture::press, -8, 0 },
+        { "below: press with a sideways nudge", -8, Gesture::nudge, -8, 0 },
+        { "below: drag up", -8, Gesture::dragUp, -6, 1 },
+        { "below: drag down", -8, Gesture::dragDown, -8, 0 },
+        { "below: wheel up", -8, Gesture::wheelUp, -7, 1 },
+        { "below: wheel down", -8, Gesture::wheelDown, -8, 1 },
+        { "int range top: drag up", top, Gesture::dragUp, top, 0 },
+        { "int range top: wheel up", top, Gesture::wheelUp, top, 1 },
+        { "int range bottom: drag down", bottom, Gesture::dragDown, bottom, 0 },
+        { "int range bottom: wheel down", bottom, Gesture::wheelDown, bottom, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        show (phraseWith ({ { 4, c.startDegree } }));
+        const auto from = cellCentre (4);
+
+        switch (c.gesture)
+        {
+            case Gesture::press:
+                mouse.click (from);
+                break;
+            case Gesture::nudge:
+                mouse.down (from);
+                mouse.drag (from + juce::Point<float> (2.0f, 0.0f));
+                mouse.up (from + juce::Point<float> (2.0f, 0.0f));
+                break;
+            case Gesture::dragUp:
+            case Gesture::dragDown:
+            {
+                const auto to = from + juce::Point<float> (0.0f, c.gesture == Gesture::dragUp ? -25.0f : 25.0f);
+                mouse.down (from);
+                mouse.drag (to);
+                mouse.up (to);
+                break;
+            }
+            case Gesture::wheelUp:
+                mouse.wheel (from, 1.0f);
+                break;
+            case Gesture::wheelDown:
+                mouse.wheel (from, -1.0f);
+                break;
+        }
+
+        EXPECT_EQ (stepAt (4).degree, c.expectedDegree) << c.name;
+        EXPECT_EQ (stepAt (4).midiNote, GeneratorEngine::degreeToMidi (c.expectedDegree, {})) << c.name;
+        EXPECT_EQ (edits(), c.expectedEdits) << c.name;
     }
 }
 
