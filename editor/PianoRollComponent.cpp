@@ -224,12 +224,6 @@ bool PianoRollComponent::isInScale (int pitchClass) const noexcept
     return false;
 }
 
-int PianoRollComponent::landingNote (int pitch) const noexcept
-{
-    // The played phrase is derived from the degree, so the note sits on the row it sounds on.
-    return GeneratorEngine::degreeToMidi (GeneratorEngine::midiToDegree (pitch, config), config);
-}
-
 void PianoRollComponent::placeNote (Step& step, int pitch) const noexcept
 {
     step.active = true;

@@ -101,7 +101,6 @@ private:
     bool isOnNote (const Step& step, int pitch) const noexcept;
     bool isInEndZone (const Step& step, int column, int x) const noexcept;
     bool isInScale (int pitchClass) const noexcept;
-    int landingNote (int pitch) const noexcept;
     void placeNote (Step& step, int pitch) const noexcept;
     void updatePitchRange();
     void startAudition (int note);
