@@ -36,6 +36,10 @@ target_link_libraries(QuorvelMIDI
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# Saved states are outside input; they are parsed with expat, never with JUCE's XML reader.
+find_package(EXPAT REQUIRED)
+target_link_libraries(QuorvelMIDI PRIVATE EXPAT::EXPAT)
+
 target_include_directories(QuorvelMIDI PUBLIC ${CMAKE_SOURCE_DIR})
 quorvel_exact_float(QuorvelMIDI)
 

@@ -1,14 +1,20 @@
-// libFuzzer target: every input is a project blob handed to setStateInformation.
+// libFuzzer target: every input is a project blob handed to setStateInformation of a fresh
+// instance, so that no input's verdict depends on the ones before it.
 //
 // Beyond what the sanitizers catch, each input must leave a plug-in that plays finite audio
-// and well-formed MIDI, and whatever it accepted must be saved so that it reads back to the
-// same bytes. A broken rule stops the run like a crash.
+// and well-formed MIDI, and must keep the saved-state promise: a rejected blob changes
+// nothing; an accepted one saves a blob (s1) that the reader accepts and that restores the same
+// model, slots and nine parameter values in a fresh instance, which saves s1 again byte for
+// byte. A broken rule stops the run like a crash.
 
 #include "tests/processor/SavedStateTestSupport.h"
+
+#include "processor/StateXmlReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace
@@ -19,32 +25,32 @@ void require (bool condition)
         std::abort();
 }
 
-/** Two instances for the whole run, each brought back to a fresh instance's state before an
-    input, so that an input's outcome does not depend on the ones before it. */
-struct Instances
+std::vector<float> parameterValues (QV::QuorvelAudioProcessor& processor)
 {
-    QV::QuorvelAudioProcessor processor, reread;
-    std::vector<std::uint8_t> freshState = QV::statetest::stateOf (processor);
+    std::vector<float> values;
 
-    void reset()
-    {
-        QV::statetest::restore (processor, freshState);
-        QV::statetest::restore (reread, freshState);
-    }
-};
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
 
-std::unique_ptr<Instances> instances;
+    return values;
+}
+
+/** What a fresh instance saves: the same for every fresh instance. */
+std::unique_ptr<std::vector<std::uint8_t>> freshState;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // JUCE stays up for the whole run and shuts down before the static objects it uses are
-    // destroyed: those exist once the first instances do, so the exit handler comes after.
+    // destroyed: those exist once the first instance does, so the exit handler comes after.
     juce::initialiseJuce_GUI();
-    instances = std::make_unique<Instances>();
+    {
+        QV::QuorvelAudioProcessor fresh;
+        freshState = std::make_unique<std::vector<std::uint8_t>> (QV::statetest::stateOf (fresh));
+    }
     std::atexit ([]
                  {
-                     instances.reset();
+                     freshState.reset();
                      juce::shutdownJuce_GUI(); });
     return 0;
 }
@@ -56,10 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return 0;
 
-    instances->reset();
-    auto& processor = instances->processor;
+    QuorvelAudioProcessor processor;
     const auto versionBefore = processor.getModelVersion();
-    const auto& stateBefore = instances->freshState;
 
     processor.setStateInformation (data, (int) size);
 
@@ -68,14 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! accepted)
     {
-        require (saved == stateBefore); // a rejected blob changes nothing
+        require (saved == *freshState); // a rejected blob changes nothing
     }
     else
     {
-        auto& reread = instances->reread;
+        require (StateXmlReader::readBlob (saved.data(), (int) saved.size()).isValid());
+
+        QuorvelAudioProcessor reread;
         statetest::restore (reread, saved);
         require (reread.captureSnapshot() == processor.captureSnapshot());
         require (reread.presets.slotUsed == processor.presets.slotUsed);
+        require (reread.presets.slots == processor.presets.slots);
+        require (parameterValues (reread) == parameterValues (processor));
         require (statetest::stateOf (reread) == saved);
     }
 

@@ -242,8 +242,16 @@ private:
 
     // Under stateLock: the properties of a restored state's root and its children that are
     // neither parameters nor the plug-in's own nodes, kept apart from the parameter state
-    // and saved again.
+    // and saved again. A restore swaps it and frees the old one after releasing the lock.
     juce::ValueTree extraStateChildren;
+
+    // Held for the whole of getStateInformation and setStateInformation, so that a save never
+    // sees half of a restore and two restores never interleave. Only the state calls take
+    // it (never the audio thread or the window), always before stateLock or the parameter
+    // state's lock, and never while holding either.
+    std::mutex stateIoLock;
+
+    friend class SavedStateTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
 };

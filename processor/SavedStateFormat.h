@@ -8,12 +8,15 @@
 namespace QV
 {
 
-/** The rules for reading a saved state, which comes from a project file and so from outside:
-    every byte of it is untrusted.
+/** The saved state's limits and the conversions of its property text to numbers. A project
+    file comes from outside: every byte of it is untrusted. The blob is parsed by
+    StateXmlReader within these limits, and its numbers are converted here, because the
+    framework's own conversions overflow on some text.
 
-    The framework's XML parser recurses once per nesting level, and a few malformed inputs
-    make it step past the end of its text; its number conversions overflow on some inputs.
-    So a blob is scanned before it is parsed, and property values are converted here.
+    What the plug-in promises for every blob: a blob that it accepts restores, in a fresh
+    instance, the same model, slots and nine parameter values however the blob spelled its
+    numbers; and saving is a fixed point: load a blob and save (s1), load s1 into a fresh
+    instance and save (s2), and s2 equals s1 byte for byte, and the reader accepts s1.
 */
 namespace SavedStateFormat
 {
@@ -21,32 +24,32 @@ namespace SavedStateFormat
     phrases), low enough that parsing the largest accepted blob stays a modest allocation. */
 constexpr int maxBlobBytes = 8 * 1024 * 1024;
 
-/** Our own trees are five levels deep; the parser and the tree code recurse once per level,
-    so this keeps them far from the end of any thread's stack. */
+/** Our own trees are five levels deep; the tree code recurses once per level, so this keeps
+    it far from the end of any thread's stack. */
 constexpr int maxNestingDepth = 64;
 
 /** Elements and attributes: each becomes several heap objects when parsed. */
 constexpr int maxElements = 65536;
 constexpr int maxAttributes = 262144;
 
-/** True for a blob in the framework's binary XML framing whose XML text is plain, complete
-    XML within the limits above: UTF-8 that the parser cannot run past, no document type
-    (and so no entity definitions), only the predefined and numeric character references,
-    quoted attribute values, and elements nested at most maxNestingDepth deep.
-    Anything else is refused as a whole before the framework's parser sees it. */
-bool isAcceptableBlob (const void* data, int sizeInBytes) noexcept;
+/** Distinct element and property names in one blob (our own trees use about 70). Each new
+    name enters the framework's string pool, whose insertion takes time in proportion to the
+    pool's size; this also bounds the attributes of one element. */
+constexpr int maxNames = 1024;
 
 /** A property read as an int with the framework's conversion; nothing when the property is
     missing or its number has no int value. */
 std::optional<int> toInt (const juce::var& value);
 
 /** A property read as a double with the framework's conversion and narrowed to float;
-    nothing when the property is missing or the number is not finite as a float. */
+    nothing when the property is missing or the number does not round to a finite float
+    (so the text the framework writes for the largest float, 3.402823466385289e38, reads
+    back as the largest float). */
 std::optional<float> toFloat (const juce::var& value);
 
-/** A parameter's "value" as the parameter state will read it with the framework's own
-    conversion; nothing when it is missing, not finite as a float, or written with an exponent
-    too long for that conversion to read safely. */
+/** A parameter's "value" as toFloat reads it; nothing also when it is written with an
+    exponent too long for the framework's conversion to read, which a parameter takes as
+    missing. */
 std::optional<float> toParameterValue (const juce::var& value);
 
 /** A property read as a bool with the framework's conversion; nothing when it is missing. */

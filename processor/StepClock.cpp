@@ -58,11 +58,6 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                           readParameter (driveParameter),
                           muteAudio.load());
 
-    const PerformanceParams blockPerf { readParameter (densityParameter),
-                                        readParameter (noteLengthParameter),
-                                        readParameter (octaveJumpParameter),
-                                        readParameter (resolveParameter) };
-
     // Truncated like an integer cast; values far outside the choices count as "Free".
     const auto syncValue = readParameter (syncModeParameter);
     const auto syncMode = (syncValue > -1.0f && syncValue < 2.0f) ? (int) syncValue : 2;
@@ -80,7 +75,13 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     {
         const std::lock_guard<std::recursive_mutex> lock (stateLock);
-        perf = blockPerf;
+
+        // Read under the lock: read before it, the values of parameters that a restore has
+        // since replaced would overwrite the performance it restored.
+        perf = PerformanceParams { readParameter (densityParameter),
+                                   readParameter (noteLengthParameter),
+                                   readParameter (octaveJumpParameter),
+                                   readParameter (resolveParameter) };
         copyPlayPhrasesForBlock();
         blockCallChannel = config.callChannel;
         blockResponseChannel = config.responseChannel;

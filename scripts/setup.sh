@@ -10,6 +10,7 @@ PACKAGES="
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libexpat1-dev
     fontconfig-config fonts-dejavu-core
     xvfb xauth
 "

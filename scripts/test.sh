@@ -33,28 +33,41 @@ cmake --build build/asan --parallel "$JOBS" --target QuorvelEngineTests QuorvelP
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir build/asan --parallel "$JOBS" --timeout 600 -E '_NOT_BUILT$|^State(Stress|Serialisation)'
 
-# 3. The state fuzzer: libFuzzer mutates project blobs for a minute under AddressSanitizer and
-#    UndefinedBehaviorSanitizer; a crash, a leak, a sanitizer report or a broken invariant fails.
-#    Only the fuzzer and its seed writer are built.
-stage "state fuzzer under address and undefined-behaviour sanitizers"
+# 3. The fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer: the reader fuzzer
+#    (bytes to tree, the saved-state reader alone) and the state fuzzer (setStateInformation of
+#    the whole plug-in). First every input a fuzzer has ever stopped on (fuzz/regressions) is
+#    replayed through both, then each runs a fixed number of inputs from a fixed seed, so the
+#    verdict is the same on every run. A crash, a leak, a sanitizer report, a time-out or a
+#    broken invariant fails. Only the fuzzers and the seed writer are built.
+stage "fuzzers under address and undefined-behaviour sanitizers"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_HOST_CHECK=OFF \
     -DQUORVEL_SANITIZE="address;undefined;fuzzer-no-link"
-cmake --build build/fuzz --parallel "$JOBS" --target QuorvelStateFuzzer QuorvelStateSeeds
+cmake --build build/fuzz --parallel "$JOBS" --target QuorvelStateReaderFuzzer QuorvelStateFuzzer QuorvelStateSeeds
 rm -rf build/fuzz/seeds build/fuzz/corpus build/fuzz/artifacts
-mkdir -p build/fuzz/corpus build/fuzz/artifacts
+mkdir -p build/fuzz/corpus/reader build/fuzz/corpus/state build/fuzz/artifacts
 build/fuzz/fuzz/QuorvelStateSeeds build/fuzz/seeds
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
-    build/fuzz/fuzz/QuorvelStateFuzzer -max_total_time=60 -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 build/fuzz/corpus build/fuzz/seeds
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1
+for fuzzer in QuorvelStateReaderFuzzer QuorvelStateFuzzer; do
+    build/fuzz/fuzz/$fuzzer -timeout=10 -rss_limit_mb=2048 fuzz/regressions/reader/* fuzz/regressions/state/*
+done
+build/fuzz/fuzz/QuorvelStateReaderFuzzer -seed=1 -runs=500000 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
+    build/fuzz/corpus/reader build/fuzz/seeds fuzz/regressions/reader fuzz/regressions/state
+build/fuzz/fuzz/QuorvelStateFuzzer -seed=1 -runs=5000 -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
+    build/fuzz/corpus/state build/fuzz/seeds fuzz/regressions/state fuzz/regressions/reader
+unset UBSAN_OPTIONS ASAN_OPTIONS
 
-# 4. The state stress test under ThreadSanitizer: the audio, editor and host threads on one
-#    processor; a data race, a lock-order inversion or a deadlock fails. Only that test is built.
-stage "state stress test under thread sanitizer"
+# 4. The state stress and serialisation tests under ThreadSanitizer: the audio, editor and host
+#    threads on one processor (and two instances drawing at once), then saves and restores from
+#    host threads while the audio thread plays; a data race, a lock-order inversion, a deadlock
+#    or a mixed state fails. Only those tests are built.
+stage "state stress and serialisation tests under thread sanitizer"
 CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVEL_SANITIZE=thread -DQUORVEL_BUILD_HOST_CHECK=OFF
-cmake --build build/tsan --parallel "$JOBS" --target QuorvelStressTests
-QUORVEL_STRESS_SECONDS=5 ctest --test-dir build/tsan -R '^StateStress$' --timeout 300
+cmake --build build/tsan --parallel "$JOBS" --target QuorvelStressTests QuorvelStateSerialisationTests
+QUORVEL_STRESS_SECONDS=5 ctest --test-dir build/tsan -R '^State(Stress|Serialisation)$' --timeout 300
 
 echo
 echo "All test stages passed."

@@ -2,14 +2,19 @@
 // identity, buses and parameters, and the MIDI it sends while a transport plays through it.
 
 #include "engine/GeneratorEngine.h"
+#include "tests/processor/SavedStateHostileBlobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -253,6 +258,116 @@ TEST_F (Vst3HostCheck, PlaysTheFirstPairOnItsChannelsWithEveryNoteEnded)
     }
 
     EXPECT_TRUE (sounding.empty()) << sounding.size() << " notes never ended";
+}
+
+//==============================================================================
+/** What a host keeps for the plug-in, as JUCE's VST3 hosting writes and reads it: the
+    component's state in base64, that state being the plug-in's own blob followed by the
+    wrapper's trailer (here without private data), which the wrapper strips again. */
+juce::MemoryBlock hostStateHolding (const QV::hostileblobs::Blob& pluginBlob)
+{
+    juce::MemoryOutputStream component;
+    component.write (pluginBlob.data(), pluginBlob.size());
+    component.writeInt64 (0);
+    component.writeInt64 (0);
+    component << "JUCEPrivateData";
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    return hostState;
+}
+
+/** Ends the program when a check takes far longer than it ever should, so a hang fails. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::chrono::seconds limit)
+        : thread ([this, limit]
+                  {
+                      if (done.get_future().wait_for (limit) == std::future_status::timeout)
+                      {
+                          std::fprintf (stderr, "the plug-in hangs on a restore\n");
+                          std::_Exit (1);
+                      } })
+    {
+    }
+
+    ~Watchdog()
+    {
+        done.set_value();
+        thread.join();
+    }
+
+private:
+    std::promise<void> done;
+    std::thread thread;
+};
+
+// Last in the file: it restores the state it found, so the checks before it see a fresh instance.
+TEST_F (Vst3HostCheck, HostileProjectsThroughTheHostsStateCallsLeaveAStableState)
+{
+    using namespace QV::hostileblobs;
+    const std::pair<const char*, Blob> projects[] = {
+        { "overlong '<' opening 200,000 elements", overlongOpenings (200000, 2) },
+        { "overlong '\"' ending an attribute", overlongQuoteClosingAnAttribute (200000) },
+        { "root end tag inside an attribute", closingTagInsideAnAttribute ("\">" + repeat ("<D>", 200000)) },
+        { "unread tail ending in a cut reference", unscannedTailEndingInAReference() },
+        { "document type behind an overlong '?'", documentTypeBehindAnOverlongQuestionMark() },
+        { "processing instruction then text", processingInstructionThenText() },
+        { "code point beyond Unicode", codePointBeyondUnicode() },
+        { "largest float gate", largestFloatGate() },
+        { "duplicate attribute", duplicateValueAttribute() },
+        { "duplicate parameter child", duplicateParameterChild() },
+    };
+
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+
+    {
+        const Watchdog watchdog (std::chrono::seconds (120));
+
+        for (const auto& [name, blob] : projects)
+        {
+            SCOPED_TRACE (name);
+            const auto hostState = hostStateHolding (blob);
+            instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+            juce::MemoryBlock first, second;
+            instance->getStateInformation (first);
+            instance->setStateInformation (first.getData(), (int) first.getSize());
+            instance->getStateInformation (second);
+            EXPECT_EQ (second, first) << "a save and reload changed the state";
+        }
+    }
+
+    // The projects reached the plug-in: of the last one's two cutoff children, the first counts.
+    const juce::NormalisableRange<float> cutoffRange { 60.0f, 14000.0f, 1.0f, 0.35f };
+    EXPECT_NEAR (instance->getParameters()[4]->getValue(), cutoffRange.convertTo0to1 (5000.0f), 1.0e-4f);
+
+    // It still plays sound numbers.
+    instance->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+        instance->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+    }
+
+    instance->releaseResources();
+    instance->setStateInformation (before.getData(), (int) before.getSize());
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_EQ (after, before);
 }
 
 } // namespace

@@ -1,32 +1,32 @@
+#include "SavedStateHostileBlobs.h"
 #include "SavedStateTestSupport.h"
 
 #include "processor/SavedStateFormat.h"
+#include "processor/StateXmlReader.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <limits>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace QV
 {
 namespace
 {
 using statetest::frameXml;
+using statetest::parameterValues;
 using statetest::restore;
+using statetest::setParameter;
 using statetest::stateOf;
 
+using hostileblobs::repeat;
 using Blob = std::vector<std::uint8_t>;
-
-std::string repeat (const std::string& text, int count)
-{
-    std::string result;
-    result.reserve (text.size() * (size_t) count);
-
-    for (int i = 0; i < count; ++i)
-        result += text;
-
-    return result;
-}
 
 std::string nested (int depth)
 {
@@ -65,6 +65,73 @@ juce::ValueTree savedTree (QuorvelAudioProcessor& p)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
+/** The restore, run first in a child process: a blob that crashes or hangs it fails its own
+    row instead of taking the whole program down or stopping it. The child only restores, so
+    whatever it does, the parent's state is untouched. */
+::testing::AssertionResult restoresInAChildProcess (QuorvelAudioProcessor& p, const void* data, int size)
+{
+    const auto child = fork();
+
+    if (child < 0)
+        return ::testing::AssertionFailure() << "fork failed";
+
+    if (child == 0)
+    {
+        p.setStateInformation (data, size);
+        std::_Exit (0);
+    }
+
+    // Generous: every restore here takes well under a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    int status = 0;
+
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return ::testing::AssertionFailure() << "the restore hangs";
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    if (WIFSIGNALED (status))
+        return ::testing::AssertionFailure() << "the restore crashes with signal " << WTERMSIG (status);
+
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return ::testing::AssertionFailure() << "the restore ends with status " << status;
+
+    return ::testing::AssertionSuccess();
+}
+
+/** A normal saved state with text inserted right after the root's start tag. */
+Blob validBlobWithInsideTheRoot (const std::string& inserted)
+{
+    auto xml = statetest::xmlOf (validBlob());
+    const auto rootEnd = xml.find ('>', xml.find ("<Parameters"));
+    xml.insert (rootEnd + 1, inserted);
+    return frameXml (xml);
+}
+
+/** Foreign content inside a parameter's child: "extras" placed inside
+    <PARAM id="drive" value="3">...</PARAM>, the rest of the blob being minimal. */
+Blob parameterWithExtras (const std::string& extras)
+{
+    return frameXml ("<Parameters><PARAM id=\"drive\" value=\"3\">" + extras + "</PARAM></Parameters>");
+}
+
+std::string elementWithAttributes (int count)
+{
+    std::string element = "<E";
+
+    for (int i = 0; i < count; ++i)
+        element += " a" + std::to_string (i) + "=\"\"";
+
+    return element + "/>";
+}
+
 //==============================================================================
 /** One hostile or odd project: its bytes, and either nothing (the blob must change nothing at
     all) or what the restore must leave. Data null stands for a host that passes no bytes. */
@@ -76,6 +143,11 @@ struct HostileCase
     bool nullData = false;
     int sizeAdjustment = 0; // added to the byte count passed
 };
+
+void PrintTo (const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileBlobTest : public ::testing::TestWithParam<HostileCase>
 {
@@ -104,11 +176,14 @@ TEST_P (HostileBlobTest, NeverCrashesAndEitherChangesNothingOrReadsWhatItShould)
 {
     const auto& c = GetParam();
     const auto blob = c.makeBlob();
+    const auto* data = c.nullData ? nullptr : blob.data();
+    const auto size = (int) blob.size() + c.sizeAdjustment;
     const auto stateBefore = stateOf (processor);
     const auto versionBefore = processor.getModelVersion();
     const auto undoBefore = processor.presets.undoStack;
 
-    processor.setStateInformation (c.nullData ? nullptr : blob.data(), (int) blob.size() + c.sizeAdjustment);
+    ASSERT_TRUE (restoresInAChildProcess (processor, data, size));
+    processor.setStateInformation (data, size);
 
     EXPECT_EQ (processor.presets.undoStack, undoBefore) << "no restore touches the history";
 
@@ -122,11 +197,26 @@ TEST_P (HostileBlobTest, NeverCrashesAndEitherChangesNothingOrReadsWhatItShould)
         EXPECT_NE (processor.getModelVersion(), versionBefore) << "the blob was not read";
         c.checkAccepted (processor);
 
-        // What was read is saved so that it reads back the same.
+        // The promise: what was read is saved so that a fresh instance reads back the same
+        // model, slots and parameters, and saving again writes the same bytes.
+        const auto saved = stateOf (processor);
+        EXPECT_TRUE (StateXmlReader::readBlob (saved.data(), (int) saved.size()).isValid()) << "saved a blob the reader refuses";
+
         QuorvelAudioProcessor again;
-        restore (again, stateOf (processor));
+        restore (again, saved);
         EXPECT_EQ (again.captureSnapshot(), processor.captureSnapshot());
         EXPECT_EQ (again.presets.slotUsed, processor.presets.slotUsed);
+        EXPECT_EQ (parameterValues (again), parameterValues (processor));
+
+        for (size_t n = 0; n < processor.presets.slots.size(); ++n)
+        {
+            if (processor.presets.slotUsed[n])
+            {
+                EXPECT_EQ (again.presets.slots[n], processor.presets.slots[n]) << "slot " << n;
+            }
+        }
+
+        EXPECT_EQ (stateOf (again), saved) << "saving is not a fixed point";
     }
 
     // Whatever the project held, the plug-in still plays sound numbers and valid MIDI.
@@ -353,6 +443,83 @@ const HostileCase hostileCases[] = {
           EXPECT_FLOAT_EQ (parameterValue (p, "drive"), 4.0f);
           EXPECT_FLOAT_EQ (parameterValue (p, "syncMode"), 0.0f);
       } },
+
+    // Text that a lenient UTF-8 decoder reads as markup and a scan reads as characters.
+    { "OverlongLessThanOpeningTwoHundredThousandElements", []
+      { return hostileblobs::overlongOpenings (200000, 2); },
+      {} },
+    { "ThreeByteOverlongLessThanOpeningTwoHundredThousandElements", []
+      { return hostileblobs::overlongOpenings (200000, 3); },
+      {} },
+    { "FourByteOverlongLessThanOpeningTwoHundredThousandElements", []
+      { return hostileblobs::overlongOpenings (200000, 4); },
+      {} },
+    { "OverlongQuoteEndingAnAttributeForALenientReaderOnly", []
+      { return hostileblobs::overlongQuoteClosingAnAttribute (200000); },
+      {} },
+    { "RootEndTagInsideWhatALenientReaderTakesForAnAttribute", []
+      { return hostileblobs::closingTagInsideAnAttribute ("\">" + repeat ("<D>", 200000)); },
+      {} },
+    { "UnreadTailEndingInAnUnfinishedReferenceAndACutSequence", []
+      { return hostileblobs::unscannedTailEndingInAReference(); },
+      {} },
+    { "AThousandLevelsBehindOverlongLessThan", []
+      { return hostileblobs::overlongNestingBeyondTheLimit (1000); },
+      {} },
+    { "DocumentTypeBehindAnOverlongQuestionMarkExpandedThroughAnOverlongAmpersand", []
+      { return hostileblobs::documentTypeBehindAnOverlongQuestionMark(); },
+      {} },
+    { "ProcessingInstructionThenTextInTheRoot", []
+      { return hostileblobs::processingInstructionThenText(); },
+      [] (QuorvelAudioProcessor& p)
+      {
+          EXPECT_EQ (p.captureSnapshot(), statetest::distinctSnapshot (8)) << "no snapshot: the model stays";
+          EXPECT_FLOAT_EQ (parameterValue (p, "density"), 0.5f) << "no parameter child: the default";
+      } },
+    { "ProcessingInstructionThenTextInsideANormalState", []
+      { return validBlobWithInsideTheRoot ("<?x?>a"); },
+      [] (QuorvelAudioProcessor& p)
+      { EXPECT_EQ (p.captureSnapshot(), statetest::distinctSnapshot (30)); } },
+
+    // What loads must save into what loads.
+    { "CodePointBeyondUnicodeInAParameterAttribute", []
+      { return hostileblobs::codePointBeyondUnicode(); },
+      {} },
+    { "ParameterExtrasJustUnderTheElementLimit", []
+      { return parameterWithExtras (repeat ("<E/>", SavedStateFormat::maxElements - 12)); },
+      [] (QuorvelAudioProcessor& p)
+      {
+          EXPECT_FLOAT_EQ (parameterValue (p, "drive"), 3.0f);
+          EXPECT_GT (stateOf (p).size(), 100u);
+      } },
+    { "ParameterExtrasJustUnderTheAttributeLimit", []
+      { return parameterWithExtras (repeat (elementWithAttributes (500), (SavedStateFormat::maxAttributes - 20) / 500)); },
+      [] (QuorvelAudioProcessor& p)
+      { EXPECT_FLOAT_EQ (parameterValue (p, "drive"), 3.0f); } },
+    { "ParameterExtrasJustUnderTheSizeLimit", []
+      { return parameterWithExtras ("<E note=\"" + std::string ((size_t) SavedStateFormat::maxBlobBytes - 200, 'x') + "\"/>"); },
+      [] (QuorvelAudioProcessor& p)
+      { EXPECT_FLOAT_EQ (parameterValue (p, "drive"), 3.0f); } },
+    { "LargestFloatGate", []
+      { return hostileblobs::largestFloatGate(); },
+      [] (QuorvelAudioProcessor& p)
+      {
+          const auto call = p.getCallPhrase();
+          ASSERT_EQ (call.size(), 1u);
+          EXPECT_EQ (call[0].gate, std::numeric_limits<float>::max());
+      } },
+
+    // Two answers to one question.
+    { "DuplicateValueAttribute", []
+      { return hostileblobs::duplicateValueAttribute(); },
+      {} },
+    { "DuplicateIdAttribute", []
+      { return hostileblobs::duplicateIdAttribute(); },
+      {} },
+    { "DuplicateParameterChildTheFirstCounts", []
+      { return hostileblobs::duplicateParameterChild(); },
+      [] (QuorvelAudioProcessor& p)
+      { EXPECT_FLOAT_EQ (parameterValue (p, "cutoff"), 5000.0f); } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Projects, HostileBlobTest, ::testing::ValuesIn (hostileCases),

@@ -15,7 +15,9 @@ using statetest::distinctPhrase;
 using statetest::distinctSnapshot;
 using statetest::frameXml;
 using statetest::makeCurrent;
+using statetest::parameterValues;
 using statetest::restore;
+using statetest::setParameter;
 using statetest::stateOf;
 
 std::unique_ptr<juce::XmlElement> parseState (const std::vector<std::uint8_t>& blob)
@@ -34,23 +36,6 @@ std::vector<std::uint8_t> blobOf (const juce::ValueTree& tree)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
     return statetest::bytesOf (block);
-}
-
-std::map<juce::String, float> parameterValues (QuorvelAudioProcessor& processor)
-{
-    std::map<juce::String, float> values;
-
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            values[withId->paramID] = processor.apvts.getRawParameterValue (withId->paramID)->load();
-
-    return values;
-}
-
-void setParameter (QuorvelAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 juce::StringArray childTypes (const juce::ValueTree& tree)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/processor/StateFraming.h"
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,21 +121,23 @@ inline void restore (QuorvelAudioProcessor& processor, const std::vector<std::ui
     processor.setStateInformation (blob.data(), (int) blob.size());
 }
 
-/** XML text framed as the framework frames a state: magic, length, text, a zero byte. */
-inline std::vector<std::uint8_t> frameXml (const std::string& xml)
+/** Every parameter's value by its id, as the processor reads it. */
+inline std::map<juce::String, float> parameterValues (QuorvelAudioProcessor& processor)
 {
-    std::vector<std::uint8_t> blob;
-    const auto put32 = [&blob] (std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            blob.push_back ((std::uint8_t) (v >> (8 * i)));
-    };
+    std::map<juce::String, float> values;
 
-    put32 (0x21324356);
-    put32 ((std::uint32_t) xml.size());
-    blob.insert (blob.end(), xml.begin(), xml.end());
-    blob.push_back (0);
-    return blob;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            values[withId->paramID] = processor.apvts.getRawParameterValue (withId->paramID)->load();
+
+    return values;
+}
+
+/** Moves a parameter to a value in its own range, as a host's automation would. */
+inline void setParameter (QuorvelAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** The XML text of a framed state. */
