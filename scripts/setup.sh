@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs everything the build and the tests need, from Debian's packages.
-# Safe to run again: apt-get skips what is already installed.
+# Safe to run again: it does nothing when every package is already installed.
 set -eu
 
 PACKAGES="
@@ -14,6 +14,15 @@ PACKAGES="
     fontconfig-config fonts-dejavu-core
     xvfb xauth
 "
+
+# Nothing to do, and no root needed, when every package is already installed.
+# shellcheck disable=SC2086
+installed="$(dpkg-query -W -f='${Status}\n' $PACKAGES 2>/dev/null | grep -c 'install ok installed' || true)"
+
+if [ "$installed" -eq "$(echo $PACKAGES | wc -w)" ]; then
+    echo "setup: every package is installed"
+    exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
     SUDO=""
