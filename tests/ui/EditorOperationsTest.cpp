@@ -164,8 +164,9 @@ public:
         EXPECT_EQ (actual.responsePhrase, expected.responsePhrase);
     }
 
-    /** The processor's random generator as it stood just before the operation. */
-    juce::Random generatorBefore;
+    /** The processor's random generator as it stood just before the operation; copied from
+        it before every operation, so the fixed seed here is never drawn from. */
+    juce::Random generatorBefore { 0 };
 };
 
 namespace
