@@ -139,9 +139,9 @@ struct StyleProfile
 using Rng = std::mt19937;
 
 //==============================================================================
-/** The stateless phrase generator. Every operation is a static function; the only state
-    is constant tables, and everything random comes from a generator that the caller
-    passes or that the operation seeds itself.
+/** The phrase generator. Every operation is a static function; the only state is constant
+    tables and the shared generator behind drawSharedSeed, and everything else random comes
+    from a generator that the caller passes or that the operation seeds itself.
 */
 class GeneratorEngine
 {
@@ -185,10 +185,16 @@ public:
     static std::vector<Step> buildCall (const GeneratorConfig& config, Rng& rng);
     static std::vector<Step> buildResponse (const std::vector<Step>& call, const GeneratorConfig& config, Rng& rng);
 
-    /** One draw of the framework's shared generator (juce::Random::getSystemRandom), taken
-        as unsigned. Every instance in the process shares that generator, so the draw is made
-        under one lock of the whole process, held for the draw alone. */
+    /** One draw of the engine's shared generator, taken as unsigned. That generator is a
+        single juce::Random for the whole process, seeded from the clock when first used; every
+        instance shares it, so each draw is made under one lock of the whole process, held for
+        the draw alone. The framework's system generator would not do: newer JUCE versions keep
+        one per thread. */
     static std::uint32_t drawSharedSeed();
+
+    /** For tests: a copy of the shared generator as it stands, taken under the same lock, so
+        that its next values, and so the seeds of the next draws, can be foretold. */
+    static juce::Random copyOfSharedGenerator();
 
     // Pair generation and performance shaping.
     static void generatePair (const GeneratorConfig& config, std::vector<Step>& call,

@@ -122,16 +122,37 @@ void applyResolve (std::vector<Step>& phrase, const GeneratorConfig& config, flo
         last.degree = size < 5 ? size - 1 : 4;
     }
 }
+
+/** The generator behind seed 0 and the first seed of every instance, and its lock.
+    juce::Random is not safe to draw from on two threads at once, and a host project often
+    holds several instances; a lock of any one instance would not keep the others out.
+*/
+struct SharedGenerator
+{
+    std::mutex lock;
+    juce::Random random; // seeded from the clock, the same way on every JUCE version
+};
+
+SharedGenerator& sharedGenerator()
+{
+    static SharedGenerator shared;
+    return shared;
+}
 } // namespace
 
 //==============================================================================
 std::uint32_t GeneratorEngine::drawSharedSeed()
 {
-    // juce::Random is not safe to draw from on two threads at once, and a host project often
-    // holds several instances; a lock of any one instance would not keep the others out.
-    static std::mutex sharedGeneratorLock;
-    const std::lock_guard<std::mutex> lock (sharedGeneratorLock);
-    return static_cast<std::uint32_t> (juce::Random::getSystemRandom().nextInt());
+    auto& shared = sharedGenerator();
+    const std::lock_guard<std::mutex> lock (shared.lock);
+    return static_cast<std::uint32_t> (shared.random.nextInt());
+}
+
+juce::Random GeneratorEngine::copyOfSharedGenerator()
+{
+    auto& shared = sharedGenerator();
+    const std::lock_guard<std::mutex> lock (shared.lock);
+    return shared.random;
 }
 
 void GeneratorEngine::generatePair (const GeneratorConfig& config, std::vector<Step>& call,

@@ -127,10 +127,10 @@ TEST (PairTest, ResponseContinuesTheGeneratorThatBuiltTheCall)
 
 TEST (PairTest, SeedZeroTakesOneDrawOfTheSharedGeneratorAsUnsigned)
 {
-    // The shared generator refuses a new seed, so its next values are read from a copy of its state.
+    // The shared generator's next values are read from a copy of its state.
     for (const auto& config : sampleConfigs)
     {
-        juce::Random upcoming = juce::Random::getSystemRandom();
+        auto upcoming = GeneratorEngine::copyOfSharedGenerator();
         const auto firstSeed = static_cast<std::uint32_t> (upcoming.nextInt());
         const auto secondSeed = static_cast<std::uint32_t> (upcoming.nextInt());
 
@@ -147,14 +147,10 @@ TEST (PairTest, SeedZeroTakesOneDrawOfTheSharedGeneratorAsUnsigned)
 TEST (PairTest, NegativeDrawOfTheSharedGeneratorIsUsedAsItsUnsignedValue)
 {
     // Draw until the next value is negative, so the conversion to unsigned is exercised.
-    auto& shared = juce::Random::getSystemRandom();
-    juce::Random upcoming = shared;
+    while (GeneratorEngine::copyOfSharedGenerator().nextInt() >= 0)
+        GeneratorEngine::drawSharedSeed();
 
-    while (upcoming.nextInt() >= 0)
-        shared.nextInt();
-
-    juce::Random peek = shared;
-    const int raw = peek.nextInt();
+    const int raw = GeneratorEngine::copyOfSharedGenerator().nextInt();
     ASSERT_LT (raw, 0);
 
     const auto pair = generate (GeneratorConfig(), 0);
@@ -167,7 +163,7 @@ TEST (PairTest, SharedSeedDrawsOnManyThreadsAtOnceTakeEachValueOfTheSharedGenera
     // the same state and give the same seed, or lose a step of the generator.
     constexpr int numThreads = 4;
     constexpr int drawsPerThread = 20000;
-    juce::Random upcoming = juce::Random::getSystemRandom();
+    auto upcoming = GeneratorEngine::copyOfSharedGenerator();
 
     std::vector<std::vector<std::uint32_t>> drawn ((size_t) numThreads);
     {

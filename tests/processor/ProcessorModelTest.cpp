@@ -351,11 +351,11 @@ TEST (ProcessorModel, GenerateNewPairRecordsOneUndoEntryAndDerivesThePairOfItsOw
         std::vector<Step> expectedCall, expectedResponse;
         GeneratorEngine::generatePair (processor.getConfig(), expectedCall, expectedResponse, seed);
 
-        auto sharedBefore = juce::Random::getSystemRandom();
+        const auto sharedBefore = GeneratorEngine::copyOfSharedGenerator().getSeed();
         processor.generateNewPair();
-        auto sharedAfter = juce::Random::getSystemRandom();
 
-        EXPECT_EQ (sharedAfter.nextInt(), sharedBefore.nextInt()) << "the shared generator is not drawn from";
+        EXPECT_EQ (GeneratorEngine::copyOfSharedGenerator().getSeed(), sharedBefore)
+            << "the shared generator is not drawn from";
         EXPECT_EQ (processor.getCallPhrase(), expectedCall);
         EXPECT_EQ (processor.getResponsePhrase(), expectedResponse);
         EXPECT_NE (processor.getModelVersion(), versionBefore);
@@ -373,8 +373,8 @@ TEST (ProcessorModel, GenerateNewPairRecordsOneUndoEntryAndDerivesThePairOfItsOw
 
 TEST (ProcessorModel, EachInstanceSeedsItsOwnGeneratorWithOneDrawOfTheSharedOne)
 {
-    // The shared generator refuses a new seed, so its next values are read from a copy of it.
-    auto upcoming = juce::Random::getSystemRandom();
+    // The shared generator's next values are read from a copy of it.
+    auto upcoming = GeneratorEngine::copyOfSharedGenerator();
     const auto firstSeed = static_cast<std::uint32_t> (upcoming.nextInt());
     const auto secondSeed = static_cast<std::uint32_t> (upcoming.nextInt());
 

@@ -52,11 +52,62 @@ void makeEverythingDistinct (QuorvelAudioProcessor& processor)
     setParameter (processor, "syncMode", 2.0f);
 }
 
+std::string freshXml()
+{
+    QuorvelAudioProcessor fresh;
+    return statetest::xmlOf (stateOf (fresh));
+}
+
+std::string distinctXml()
+{
+    QuorvelAudioProcessor processor;
+    makeEverythingDistinct (processor);
+    return statetest::xmlOf (stateOf (processor));
+}
+
+/** Where a case's XML comes from, as plain data. The cases are listed while the program
+    starts, before main has made the message system that a processor needs, so the XML of
+    those taken from a processor is made in the test itself. */
+struct XmlSource
+{
+    enum class Kind
+    {
+        fresh, // a fresh instance's state, with parameterId's value spelled as spelling if given
+        distinct, // the state of an instance whose every saved part differs from a fresh one's
+        literal // the XML in text
+    };
+
+    Kind kind = Kind::fresh;
+    const char* parameterId = nullptr;
+    const char* spelling = nullptr;
+    const char* text = nullptr;
+};
+
+XmlSource fresh() { return { XmlSource::Kind::fresh }; }
+XmlSource freshWithParameter (const char* id, const char* spelling) { return { XmlSource::Kind::fresh, id, spelling }; }
+XmlSource distinct() { return { XmlSource::Kind::distinct }; }
+XmlSource literal (const char* xml) { return { XmlSource::Kind::literal, nullptr, nullptr, xml }; }
+
+std::string makeXml (const XmlSource& source)
+{
+    switch (source.kind)
+    {
+        case XmlSource::Kind::literal:
+            return source.text;
+        case XmlSource::Kind::distinct:
+            return distinctXml();
+        case XmlSource::Kind::fresh:
+            break;
+    }
+
+    return source.parameterId != nullptr ? freshXmlWithParameter (source.parameterId, source.spelling) : freshXml();
+}
+
 struct PromiseCase
 {
     const char* name;
-    std::string xml;
-    std::optional<std::string> sameAsXml; // another spelling of the same state
+    XmlSource xml;
+    std::optional<XmlSource> sameAsXml; // another spelling of the same state
 };
 
 void PrintTo (const PromiseCase& c, std::ostream* os)
@@ -71,7 +122,7 @@ class SavedStatePromiseTest : public ::testing::TestWithParam<PromiseCase>
 TEST_P (SavedStatePromiseTest, AcceptedBlobsRestoreTheSameStateAndSaveToAFixedPoint)
 {
     const auto& c = GetParam();
-    const auto blob = frameXml (c.xml);
+    const auto blob = frameXml (makeXml (c.xml));
 
     QuorvelAudioProcessor first;
     const auto versionBefore = first.getModelVersion();
@@ -120,55 +171,42 @@ TEST_P (SavedStatePromiseTest, AcceptedBlobsRestoreTheSameStateAndSaveToAFixedPo
     if (c.sameAsXml.has_value())
     {
         QuorvelAudioProcessor other;
-        restore (other, frameXml (*c.sameAsXml));
+        restore (other, frameXml (makeXml (*c.sameAsXml)));
         EXPECT_EQ (parameterValues (other), parameterValues (first));
         EXPECT_EQ (other.captureSnapshot(), first.captureSnapshot());
         EXPECT_EQ (stateOf (other), s1) << "the spelling of a number reaches the saved bytes";
     }
 }
 
-std::string freshXml()
-{
-    QuorvelAudioProcessor fresh;
-    return statetest::xmlOf (stateOf (fresh));
-}
-
-std::string distinctXml()
-{
-    QuorvelAudioProcessor processor;
-    makeEverythingDistinct (processor);
-    return statetest::xmlOf (stateOf (processor));
-}
-
 INSTANTIATE_TEST_SUITE_P (
     Blobs, SavedStatePromiseTest,
     ::testing::Values (
-        PromiseCase { "AFreshState", freshXml(), std::nullopt },
-        PromiseCase { "AStateThatDiffersEverywhere", distinctXml(), std::nullopt },
-        PromiseCase { "ResonanceSpelledWithATrailingZero", freshXmlWithParameter ("resonance", "0.720"), freshXml() },
-        PromiseCase { "ResonanceSpelledWithSeventeenDigits", freshXmlWithParameter ("resonance", "0.71999999952316284"), freshXml() },
-        PromiseCase { "CutoffInScientificNotation", freshXmlWithParameter ("cutoff", "5e3"), freshXmlWithParameter ("cutoff", "5000") },
-        PromiseCase { "CutoffBetweenItsSteps", freshXmlWithParameter ("cutoff", "4999.6"), freshXmlWithParameter ("cutoff", "5000.0") },
-        PromiseCase { "DriveBeyondItsRange", freshXmlWithParameter ("drive", "1000"), freshXmlWithParameter ("drive", "4") },
-        PromiseCase { "SyncModeAsAFraction", freshXmlWithParameter ("syncMode", "1.6"), freshXmlWithParameter ("syncMode", "2") },
-        PromiseCase { "ParameterNotANumber", freshXmlWithParameter ("decay", "nan"), freshXml() },
+        PromiseCase { "AFreshState", fresh(), std::nullopt },
+        PromiseCase { "AStateThatDiffersEverywhere", distinct(), std::nullopt },
+        PromiseCase { "ResonanceSpelledWithATrailingZero", freshWithParameter ("resonance", "0.720"), fresh() },
+        PromiseCase { "ResonanceSpelledWithSeventeenDigits", freshWithParameter ("resonance", "0.71999999952316284"), fresh() },
+        PromiseCase { "CutoffInScientificNotation", freshWithParameter ("cutoff", "5e3"), freshWithParameter ("cutoff", "5000") },
+        PromiseCase { "CutoffBetweenItsSteps", freshWithParameter ("cutoff", "4999.6"), freshWithParameter ("cutoff", "5000.0") },
+        PromiseCase { "DriveBeyondItsRange", freshWithParameter ("drive", "1000"), freshWithParameter ("drive", "4") },
+        PromiseCase { "SyncModeAsAFraction", freshWithParameter ("syncMode", "1.6"), freshWithParameter ("syncMode", "2") },
+        PromiseCase { "ParameterNotANumber", freshWithParameter ("decay", "nan"), fresh() },
         PromiseCase { "GateSpelledTwoWays",
-                      "<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"2.5e-1\"/></CallPhrase></CurrentSnapshot></Parameters>",
-                      std::string ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"0.25000\"/></CallPhrase></CurrentSnapshot></Parameters>") },
+                      literal ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"2.5e-1\"/></CallPhrase></CurrentSnapshot></Parameters>"),
+                      literal ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"0.25000\"/></CallPhrase></CurrentSnapshot></Parameters>") },
         PromiseCase { "ParametersMissingAndOutOfOrder",
-                      "<parameters><PARAM value=\"0.25\" id=\"resolve\"/><PARAM id=\"density\" value=\"0.9\"/></parameters>",
+                      literal ("<parameters><PARAM value=\"0.25\" id=\"resolve\"/><PARAM id=\"density\" value=\"0.9\"/></parameters>"),
                       std::nullopt },
         PromiseCase { "ParameterWithExtrasAndAFollowingDuplicate",
-                      "<Parameters note=\"n\"><PARAM id=\"drive\" value=\"2\" x=\"1\"><Sub a=\"&#1;\"/></PARAM>"
-                      "<PARAM id=\"drive\" value=\"3\"/><PARAM id=\"unknown\" value=\"9\"/><HostNotes t=\"&lt;&amp;\"/></Parameters>",
+                      literal ("<Parameters note=\"n\"><PARAM id=\"drive\" value=\"2\" x=\"1\"><Sub a=\"&#1;\"/></PARAM>"
+                               "<PARAM id=\"drive\" value=\"3\"/><PARAM id=\"unknown\" value=\"9\"/><HostNotes t=\"&lt;&amp;\"/></Parameters>"),
                       std::nullopt },
         PromiseCase { "CommentsProcessingInstructionsAndCdata",
-                      "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<Parameters>\n  <?pi x?>text<![CDATA[<x/>]]>\n"
-                      "  <CurrentSnapshot><Config steps = '12'/><Locks style=\"yes\"/></CurrentSnapshot>\n</Parameters>\n",
+                      literal ("<?xml version=\"1.0\"?>\n<!-- by hand -->\n<Parameters>\n  <?pi x?>text<![CDATA[<x/>]]>\n"
+                               "  <CurrentSnapshot><Config steps = '12'/><Locks style=\"yes\"/></CurrentSnapshot>\n</Parameters>\n"),
                       std::nullopt },
         PromiseCase { "LargestFloatGate",
-                      "<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"3.4028234663852886e38\"/></CallPhrase></CurrentSnapshot></Parameters>",
-                      std::string ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"3.402823466385289e38\"/></CallPhrase></CurrentSnapshot></Parameters>") }),
+                      literal ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"3.4028234663852886e38\"/></CallPhrase></CurrentSnapshot></Parameters>"),
+                      literal ("<Parameters><CurrentSnapshot><CallPhrase><Step gate=\"3.402823466385289e38\"/></CallPhrase></CurrentSnapshot></Parameters>") }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 

@@ -194,6 +194,47 @@ TEST (StepClockIndex, FreeModeCountsSamplesAtTheTempoWhateverTheHostDoes)
     EXPECT_TRUE (ofKind (events, MidiEvent::Kind::controller).empty());
 }
 
+TEST (StepClockIndex, FreeModeStartsAStepUpToOneBlockBeforeTimelineWould)
+{
+    // The free clock adds a block's samples before it picks the step, so a step sounds from the
+    // start of the block that reaches it; the timeline plays the step under a block's start.
+    // 120 bpm at 48 kHz: step 2 is due at sample 12000.
+    struct Row
+    {
+        const char* name;
+        int blockSize;
+        long long freeNoteOn, timelineNoteOn;
+    };
+
+    const Row rows[] = {
+        { "the step inside a block", 512, 11776, 12288 },
+        { "a block that ends on the step: a whole block early", 1000, 11000, 12000 },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto& [syncMode, expectedNoteOn] : { std::make_pair (2, row.freeNoteOn),
+                                                        std::make_pair (0, row.timelineNoteOn) })
+        {
+            SCOPED_TRACE (::testing::Message() << row.name << ", sync mode " << syncMode);
+            StepClockHarness harness (48000.0, row.blockSize);
+            harness.setParameter ("syncMode", (float) syncMode);
+            harness.setPhrases (phraseOf (16, { { 2, noteStep (2, 0.5f) } }), phraseOf (16));
+            const auto note = playedNote (harness.processor, 0, 2);
+
+            std::vector<MidiEvent> events;
+
+            while (harness.samplesElapsed < 18000)
+            {
+                const auto block = harness.process();
+                events.insert (events.end(), block.begin(), block.end());
+            }
+
+            EXPECT_EQ (ofKind (events, MidiEvent::Kind::noteOn), (std::vector<MidiEvent> { noteOn (1, note, 95, expectedNoteOn) }));
+        }
+    }
+}
+
 TEST (StepClockIndex, RestartPlaysExactlyWhatTimelinePlays)
 {
     const auto render = [] (int syncMode)
@@ -672,6 +713,33 @@ TEST (StepClockBypass, AHostBypassEndsTheSoundingNoteAtOnceAndPassesItsMidiThrou
         EXPECT_EQ (harness.process(), (std::vector<MidiEvent> { noteOn (1, next, 95, row.nextNoteOn) }));
         EXPECT_GT (harness.peakOfLastBlock(), 0.0f);
         EXPECT_EQ (harness.run (10), (std::vector<MidiEvent> { noteOff (1, next, row.nextNoteOn + 3000) }));
+    }
+}
+
+TEST (StepClockBypass, TheFreeClockStopsWhileBypassedAndCarriesOnFromWhereItStopped)
+{
+    // 120 bpm at 48 kHz: step 2 is due 12000 processed samples in, so it starts in the 24th
+    // block that is processed (11776..12288 of the processed samples), however long the bypass
+    // between the 8th and the 9th lasted. 400 blocks are more than a loop of 375.
+    for (const auto bypassedBlocks : { 1, 30, 400 })
+    {
+        SCOPED_TRACE (bypassedBlocks);
+        StepClockHarness harness;
+        harness.setParameter ("syncMode", 2.0f);
+        harness.setPhrases (phraseOf (16, { { 0, noteStep (0, 0.5f) }, { 2, noteStep (2, 0.5f) } }), phraseOf (16));
+        const auto first = playedNote (harness.processor, 0, 0);
+        const auto next = playedNote (harness.processor, 0, 2);
+
+        ASSERT_EQ (harness.run (8), (std::vector<MidiEvent> { noteOn (1, first, 95, 0), noteOff (1, first, 3000) }));
+
+        for (int block = 0; block < bypassedBlocks; ++block)
+            EXPECT_TRUE (harness.processBypassed().empty()) << "bypassed block " << block;
+
+        EXPECT_EQ (harness.processor.currentStep.load(), 0);
+
+        const auto resumedAt = harness.samplesElapsed;
+        const auto stepTwoAt = resumedAt + (23 - 8) * 512;
+        EXPECT_EQ (harness.run (22), (std::vector<MidiEvent> { noteOn (1, next, 95, stepTwoAt), noteOff (1, next, stepTwoAt + 3000) }));
     }
 }
 
