@@ -4,6 +4,8 @@ if(APPLE)
     list(APPEND QUORVEL_FORMATS AU)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/QuorvelVst3Wrapper.cmake)
+
 juce_add_plugin(QuorvelMIDI
     PRODUCT_NAME "Quorvel MIDI"
     COMPANY_NAME "Tesmaro"
@@ -51,6 +53,10 @@ function(quorvel_plugin_sources)
                                     PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
     endif()
 endfunction()
+
+if(TARGET QuorvelMIDI_VST3)
+    target_include_directories(QuorvelMIDI_VST3 BEFORE PRIVATE "${QUORVEL_PATCHED_JUCE_MODULES}")
+endif()
 
 # A sanitized plug-in module leaves the sanitizer runtime to the program that loads it (the host
 # check), so JUCE's rule that a module has no undefined symbols is lifted for such builds.

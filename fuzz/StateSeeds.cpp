@@ -1,7 +1,10 @@
-// Writes the fuzzer's seed corpus into the folder given: blobs as this plug-in saves them,
+// Writes the fuzzers' seed corpus into the folder given: blobs as this plug-in saves them,
 // and a few that people edit by hand, so that mutation starts from every part of the format.
+// Given a second folder, it also writes there the component states a VST3 host hands the
+// plug-in: those blobs behind each trailer the framework's wrapper writes.
 
 #include "tests/processor/SavedStateTestSupport.h"
+#include "tests/support/Vst3ComponentState.h"
 
 #include <cstdio>
 #include <string>
@@ -38,9 +41,9 @@ std::vector<std::uint8_t> savedState (int seed, bool withSlots)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s SEED_FOLDER\n", argv[0]);
+        std::fprintf (stderr, "usage: %s SEED_FOLDER [VST3_SEED_FOLDER]\n", argv[0]);
         return 2;
     }
 
@@ -64,6 +67,26 @@ int main (int argc, char** argv)
               && writeSeed (folder, "slots.bin", savedState (12, true))
               && writeSeed (folder, "hand-edited.bin", frameXml (handEdited))
               && writeSeed (folder, "empty-root.bin", frameXml ("<Parameters/>"));
+
+    if (ok && argc == 3)
+    {
+        using namespace QV::vst3state;
+        const juce::File vst3Folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        const auto writeComponentState = [&] (const juce::String& name, const juce::MemoryBlock& state)
+        {
+            return vst3Folder.getChildFile (name).replaceWithData (state.getData(), state.getSize());
+        };
+
+        const auto fresh = savedState (0, false);
+        const auto slots = savedState (12, true);
+        const juce::MemoryBlock freshBlob (fresh.data(), fresh.size()), slotsBlob (slots.data(), slots.size());
+
+        ok = vst3Folder.createDirectory()
+             && writeComponentState ("fresh-bypass-off.bin", withTrailer (freshBlob, frameworkSection (false)))
+             && writeComponentState ("slots-bypass-on.bin", withTrailer (slotsBlob, frameworkSection (true)))
+             && writeComponentState ("fresh-size-0.bin", withTrailer (freshBlob, {}))
+             && writeComponentState ("no-trailer.bin", freshBlob);
+    }
 
     return ok ? 0 : 1;
 }

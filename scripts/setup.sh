@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
     juce-modules-source
-    cmake ninja-build pkg-config g++ ccache
+    cmake ninja-build pkg-config g++ ccache patch
     clang libclang-rt-14-dev
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev

@@ -34,22 +34,26 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir build/asan --parallel "$JOBS" --timeout 600 -E '_NOT_BUILT$|^State(Stress|Serialisation)'
 
 # 3. The fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer: the reader fuzzer
-#    (bytes to tree, the saved-state reader alone) and the state fuzzer (setStateInformation of
-#    the whole plug-in). First every input a fuzzer has ever stopped on (fuzz/regressions) is
-#    replayed through both, then each runs a fixed number of inputs from a fixed seed, so the
-#    verdict is the same on every run. A crash, a leak, a sanitizer report, a time-out or a
-#    broken invariant fails. Only the fuzzers and the seed writer are built.
+#    (bytes to tree, the saved-state reader alone), the state fuzzer (setStateInformation of
+#    the whole plug-in) and the VST3 state fuzzer (component states handed to the built VST3,
+#    through the framework's wrapper and on to the reader). First every input a fuzzer has ever
+#    stopped on (fuzz/regressions) is replayed through all three, then each runs a fixed number
+#    of inputs from a fixed seed, so the verdict is the same on every run. A crash, a leak, a
+#    sanitizer report, a time-out or a broken invariant fails. Only the fuzzers, the VST3 and
+#    the seed writer are built.
 stage "fuzzers under address and undefined-behaviour sanitizers"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_HOST_CHECK=OFF \
     -DQUORVEL_SANITIZE="address;undefined;fuzzer-no-link"
-cmake --build build/fuzz --parallel "$JOBS" --target QuorvelStateReaderFuzzer QuorvelStateFuzzer QuorvelStateSeeds
-rm -rf build/fuzz/seeds build/fuzz/corpus build/fuzz/artifacts
-mkdir -p build/fuzz/corpus/reader build/fuzz/corpus/state build/fuzz/artifacts
-build/fuzz/fuzz/QuorvelStateSeeds build/fuzz/seeds
+cmake --build build/fuzz --parallel "$JOBS" --target QuorvelStateReaderFuzzer QuorvelStateFuzzer \
+    QuorvelVst3StateFuzzer QuorvelStateSeeds
+VST3_FUZZER=build/fuzz/fuzz/QuorvelVst3StateFuzzer_artefacts/RelWithDebInfo/QuorvelVst3StateFuzzer
+rm -rf build/fuzz/seeds build/fuzz/vst3-seeds build/fuzz/corpus build/fuzz/artifacts
+mkdir -p build/fuzz/corpus/reader build/fuzz/corpus/state build/fuzz/corpus/vst3 build/fuzz/artifacts
+build/fuzz/fuzz/QuorvelStateSeeds build/fuzz/seeds build/fuzz/vst3-seeds
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1
-for fuzzer in QuorvelStateReaderFuzzer QuorvelStateFuzzer; do
-    build/fuzz/fuzz/$fuzzer -timeout=10 -rss_limit_mb=2048 fuzz/regressions/reader/* fuzz/regressions/state/*
+for fuzzer in build/fuzz/fuzz/QuorvelStateReaderFuzzer build/fuzz/fuzz/QuorvelStateFuzzer "$VST3_FUZZER"; do
+    "$fuzzer" -timeout=10 -rss_limit_mb=2048 fuzz/regressions/reader/* fuzz/regressions/state/* fuzz/regressions/vst3/*
 done
 build/fuzz/fuzz/QuorvelStateReaderFuzzer -seed=1 -runs=500000 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
@@ -57,6 +61,9 @@ build/fuzz/fuzz/QuorvelStateReaderFuzzer -seed=1 -runs=500000 -max_len=65536 -ti
 build/fuzz/fuzz/QuorvelStateFuzzer -seed=1 -runs=5000 -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
     build/fuzz/corpus/state build/fuzz/seeds fuzz/regressions/state fuzz/regressions/reader
+"$VST3_FUZZER" -seed=1 -runs=5000 -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
+    build/fuzz/corpus/vst3 build/fuzz/vst3-seeds fuzz/regressions/vst3
 unset UBSAN_OPTIONS ASAN_OPTIONS
 
 # 4. The state stress and serialisation tests under ThreadSanitizer: the audio, editor and host

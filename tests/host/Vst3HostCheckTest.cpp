@@ -3,18 +3,24 @@
 
 #include "engine/GeneratorEngine.h"
 #include "tests/processor/SavedStateHostileBlobs.h"
+#include "tests/support/Vst3ComponentState.h"
+#include "tests/support/Vst3Hosting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +57,9 @@ struct Event
 
 class Vst3HostCheck : public ::testing::Test
 {
+public:
+    static juce::AudioPluginInstance* plugin() { return instance.get(); }
+
 protected:
     static void SetUpTestSuite()
     {
@@ -58,13 +67,8 @@ protected:
         ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
 
         format = std::make_unique<juce::VST3PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, bundle.getFullPathName());
-        ASSERT_EQ (types.size(), 1);
-        description = *types[0];
-
         juce::String error;
-        instance = format->createInstanceFromDescription (description, sampleRate, blockSize, error);
+        instance = QV::vst3state::loadBundle (*format, bundle, description, error, sampleRate, blockSize);
         ASSERT_NE (instance, nullptr) << error;
     }
 
@@ -261,23 +265,11 @@ TEST_F (Vst3HostCheck, PlaysTheFirstPairOnItsChannelsWithEveryNoteEnded)
 }
 
 //==============================================================================
-/** What a host keeps for the plug-in, as JUCE's VST3 hosting writes and reads it: the
-    component's state in base64, that state being the plug-in's own blob followed by the
-    wrapper's trailer (here without private data), which the wrapper strips again. */
+/** A host state holding the plug-in blob behind the framework's trailer without private data. */
 juce::MemoryBlock hostStateHolding (const QV::hostileblobs::Blob& pluginBlob)
 {
-    juce::MemoryOutputStream component;
-    component.write (pluginBlob.data(), pluginBlob.size());
-    component.writeInt64 (0);
-    component.writeInt64 (0);
-    component << "JUCEPrivateData";
-
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
-
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
-    return hostState;
+    using namespace QV::vst3state;
+    return hostStateFor (withTrailer ({ pluginBlob.data(), pluginBlob.size() }, {}));
 }
 
 /** Ends the program when a check takes far longer than it ever should, so a hang fails. */
@@ -305,6 +297,129 @@ private:
     std::promise<void> done;
     std::thread thread;
 };
+
+//==============================================================================
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QUORVEL_HOST_CHECK_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define QUORVEL_HOST_CHECK_ASAN 1
+#endif
+
+/** A restore that asks for a gigabyte or more fails, rather than passing wherever the memory
+    is there to be had. AddressSanitizer reserves far more address space than that for itself,
+    so under it the limit is its own option, which the process inherits from the check. */
+void refuseAllocationsOfAGigabyte()
+{
+   #if ! QUORVEL_HOST_CHECK_ASAN
+    juce::StringArray fields;
+    fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
+    const auto mapped = (rlim_t) fields[0].getLargeIntValue() * (rlim_t) sysconf (_SC_PAGESIZE);
+    const rlimit limit { mapped + ((rlim_t) 1 << 30), RLIM_INFINITY };
+    setrlimit (RLIMIT_AS, &limit);
+   #endif
+}
+
+const juce::NormalisableRange<float> cutoffRange { 60.0f, 14000.0f, 1.0f, 0.35f };
+
+/** Run in a process of its own: restores the component state given (after one that switches
+    the host bypass on, if asked), and tells on stderr what the instance then holds: the host
+    bypass, the filter cutoff, whether a save and reload keeps the state, and whether the state
+    saved is the one restored. A crash, a sanitizer report or a hang ends it otherwise. */
+[[noreturn]] void restoreInAProcessOfItsOwn (const juce::MemoryBlock& componentState, bool bypassBefore)
+{
+    const Watchdog watchdog (std::chrono::seconds (60));
+    refuseAllocationsOfAGigabyte();
+    auto& plugin = *Vst3HostCheck::plugin();
+
+    if (bypassBefore)
+        QV::vst3state::restoreComponentState (plugin, QV::vst3state::withTrailer ({}, QV::vst3state::frameworkSection (true)));
+
+    QV::vst3state::restoreComponentState (plugin, componentState);
+    const auto first = QV::vst3state::componentStateOf (plugin);
+    QV::vst3state::restoreComponentState (plugin, first);
+    const auto second = QV::vst3state::componentStateOf (plugin);
+
+    std::fprintf (stderr, "restored: bypass %d, cutoff %.0f, stable %d, unchanged %d\n",
+                  plugin.getBypassParameter()->getValue() >= 0.5f ? 1 : 0,
+                  (double) cutoffRange.convertFrom0to1 (plugin.getParameters()[4]->getValue()),
+                  second == first ? 1 : 0, first == componentState ? 1 : 0);
+    std::fflush (stderr);
+    std::_Exit (0);
+}
+
+class Vst3HostCheckTrailer : public Vst3HostCheck
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Each row runs in a fresh copy of this program, so that a crash or a hang fails that row alone.
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+       #if QUORVEL_HOST_CHECK_ASAN
+        const auto* options = std::getenv ("ASAN_OPTIONS");
+        const auto withLimit = juce::String (options != nullptr ? options : "") + ":max_allocation_size_mb=1000";
+        setenv ("ASAN_OPTIONS", withLimit.toRawUTF8(), 1);
+       #endif
+        Vst3HostCheck::SetUpTestSuite();
+    }
+
+    // A plug-in blob that moves the cutoff to 5,000 Hz, so a row shows whether it reached the plug-in.
+    const juce::MemoryBlock blob { QV::hostileblobs::duplicateParameterChild().data(),
+                                   QV::hostileblobs::duplicateParameterChild().size() };
+};
+
+TEST_F (Vst3HostCheckTrailer, TheFrameworksOwnTrailersRestoreTheHostBypassAndThePlugInsState)
+{
+    using namespace QV::vst3state;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        bool bypassBefore;
+        const char* expected;
+    } rows[] = {
+        { "size 0, bypass was off", withTrailer (blob, {}), false, "bypass 0, cutoff 5000, stable 1" },
+        { "size 0, bypass was on", withTrailer (blob, {}), true, "bypass 1, cutoff 5000, stable 1" },
+        { "bypass on", withTrailer (blob, frameworkSection (true)), false, "bypass 1, cutoff 5000, stable 1" },
+        { "bypass off", withTrailer (blob, frameworkSection (false)), true, "bypass 0, cutoff 5000, stable 1" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EXIT (restoreInAProcessOfItsOwn (row.state, row.bypassBefore), ::testing::ExitedWithCode (0),
+                     row.expected);
+    }
+}
+
+TEST_F (Vst3HostCheckTrailer, AStateThePlugInSavedLoadsUnchanged)
+{
+    auto& plugin = *instance;
+    juce::MemoryBlock before;
+    plugin.getStateInformation (before);
+
+    QV::vst3state::restoreComponentState (plugin, QV::vst3state::withTrailer (blob, QV::vst3state::frameworkSection (true)));
+    const auto saved = QV::vst3state::componentStateOf (plugin);
+    plugin.setStateInformation (before.getData(), (int) before.getSize());
+
+    EXPECT_EXIT (restoreInAProcessOfItsOwn (saved, false), ::testing::ExitedWithCode (0),
+                 "bypass 1, cutoff 5000, stable 1, unchanged 1");
+}
+
+TEST_F (Vst3HostCheckTrailer, CraftedTrailersAreIgnoredWithoutACrashOrAHang)
+{
+    // The private section is ignored and the plug-in still gets its blob, whole or with the
+    // trailer that was not taken behind it (the length field of its framing ends the blob).
+    for (const auto& crafted : QV::vst3state::craftedStates (blob))
+    {
+        SCOPED_TRACE (crafted.name);
+        EXPECT_EXIT (restoreInAProcessOfItsOwn (crafted.bytes, false), ::testing::ExitedWithCode (0),
+                     crafted.holdsTheBlob ? "restored: bypass 0, cutoff 5000, stable 1"
+                                          : "restored: bypass 0, cutoff 1200, stable 1");
+    }
+}
 
 // Last in the file: it restores the state it found, so the checks before it see a fresh instance.
 TEST_F (Vst3HostCheck, HostileProjectsThroughTheHostsStateCallsLeaveAStableState)
