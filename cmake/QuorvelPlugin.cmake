@@ -63,3 +63,19 @@ endif()
 if(QUORVEL_SANITIZE AND NOT MSVC AND TARGET QuorvelMIDI_VST3)
     target_link_options(QuorvelMIDI_VST3 PRIVATE "-Wl,-z,undefs")
 endif()
+
+# A program that loads the built VST3 bundle the way a host does, through JUCE's own VST3
+# hosting. It compiles a JUCE of its own: the plug-in's compiled JUCE has no hosting in it.
+function(quorvel_vst3_host_program name product)
+    juce_add_console_app(${name} PRODUCT_NAME "${product}")
+    target_sources(${name} PRIVATE ${ARGN})
+    target_link_libraries(${name} PRIVATE juce::juce_audio_processors juce::juce_recommended_config_flags)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    # The bundle folder, not the library inside it; the product name has a space.
+    target_compile_definitions(${name} PRIVATE
+        ${QUORVEL_JUCE_DEFINITIONS}
+        JUCE_PLUGINHOST_VST3=1
+        "QUORVEL_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:QuorvelMIDI_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+    quorvel_source_warnings(${ARGN})
+    add_dependencies(${name} QuorvelMIDI_VST3)
+endfunction()

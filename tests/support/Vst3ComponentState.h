@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -114,31 +115,26 @@ inline juce::MemoryBlock hugePropertyCount()
     return out.getMemoryBlock();
 }
 
-/** A root whose Bypass is a binary value said to be 2^31 - 1 bytes long. */
-inline juce::MemoryBlock hugeBinaryValue()
+/** A root whose Bypass value claims the size given and holds the marker and bytes given. */
+inline juce::MemoryBlock bypassValue (int claimedSize, std::initializer_list<std::uint8_t> markerAndBytes)
 {
     juce::MemoryOutputStream out;
     writeTreeHeader (out, privateDataIdentifier, 1);
     out.writeString ("Bypass");
-    out.writeCompressedInt (std::numeric_limits<int>::max());
-    out.writeByte (8); // binary
-    out.writeInt (1);
+    out.writeCompressedInt (claimedSize);
+
+    for (const auto byte : markerAndBytes)
+        out.writeByte ((char) byte);
+
     out.writeCompressedInt (0);
     return out.getMemoryBlock();
 }
 
-/** A root whose Bypass is an array that claims 2^31 - 1 elements. */
-inline juce::MemoryBlock hugeArrayValue()
-{
-    juce::MemoryOutputStream out;
-    writeTreeHeader (out, privateDataIdentifier, 1);
-    out.writeString ("Bypass");
-    out.writeCompressedInt (6);
-    out.writeByte (7); // array
-    out.writeCompressedInt (std::numeric_limits<int>::max());
-    out.writeCompressedInt (0);
-    return out.getMemoryBlock();
-}
+/** A binary value (marker 8) said to be 2^31 - 1 bytes long. */
+inline juce::MemoryBlock hugeBinaryValue() { return bypassValue (std::numeric_limits<int>::max(), { 8, 1, 0, 0, 0 }); }
+
+/** An array (marker 7) that claims 2^31 - 1 elements. */
+inline juce::MemoryBlock hugeArrayValue() { return bypassValue (6, { 7, 4, 0xff, 0xff, 0xff, 0x7f }); }
 
 struct CraftedState
 {
