@@ -80,9 +80,9 @@ class AssertionWatchEnvironment final : public testing::Environment
 public:
     void SetUp() override
     {
-        // Never freed: a thread still writing as the watch comes off must not meet a freed buffer.
-        static auto* const watch = new AssertionWatch (std::cerr.rdbuf());
-        std::cerr.rdbuf (watch);
+        // Lives until the program exits, after the watch has come off again.
+        static AssertionWatch watch (std::cerr.rdbuf());
+        std::cerr.rdbuf (&watch);
     }
 
     void TearDown() override
