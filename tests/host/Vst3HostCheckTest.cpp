@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
@@ -300,12 +300,12 @@ private:
 
 //==============================================================================
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define QUORVEL_HOST_CHECK_ASAN 1
- #endif
+#if __has_feature(address_sanitizer)
+#define QUORVEL_HOST_CHECK_ASAN 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
- #define QUORVEL_HOST_CHECK_ASAN 1
+#define QUORVEL_HOST_CHECK_ASAN 1
 #endif
 
 /** A restore that asks for a gigabyte or more fails, rather than passing wherever the memory
@@ -313,13 +313,13 @@ private:
     so under it the limit is its own option, which the process inherits from the check. */
 void refuseAllocationsOfAGigabyte()
 {
-   #if ! QUORVEL_HOST_CHECK_ASAN
+#if ! QUORVEL_HOST_CHECK_ASAN
     juce::StringArray fields;
     fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
     const auto mapped = (rlim_t) fields[0].getLargeIntValue() * (rlim_t) sysconf (_SC_PAGESIZE);
     const rlimit limit { mapped + ((rlim_t) 1 << 30), RLIM_INFINITY };
     setrlimit (RLIMIT_AS, &limit);
-   #endif
+#endif
 }
 
 const juce::NormalisableRange<float> cutoffRange { 60.0f, 14000.0f, 1.0f, 0.35f };
@@ -357,11 +357,11 @@ protected:
     {
         // Each row runs in a fresh copy of this program, so that a crash or a hang fails that row alone.
         GTEST_FLAG_SET (death_test_style, "threadsafe");
-       #if QUORVEL_HOST_CHECK_ASAN
+#if QUORVEL_HOST_CHECK_ASAN
         const auto* options = std::getenv ("ASAN_OPTIONS");
         const auto withLimit = juce::String (options != nullptr ? options : "") + ":max_allocation_size_mb=1000";
         setenv ("ASAN_OPTIONS", withLimit.toRawUTF8(), 1);
-       #endif
+#endif
         Vst3HostCheck::SetUpTestSuite();
     }
 
